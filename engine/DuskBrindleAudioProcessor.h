@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+class DuskBrindleAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numBands = 6;
+    static const std::array<float, numBands> bandCenters;
+    static const std::array<float, numBands> bandQ;
+
+    DuskBrindleAudioProcessor();
+    ~DuskBrindleAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void updateCorrectionFilters();
+    float getBandThreshold (int band) const;
+
+    juce::AudioProcessorValueTreeState apvts;
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> outputLevel { 0.0f };
+    std::atomic<bool> correctionActive { false };
+
+private:
+    using BandFilter
+        = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    std::array<BandFilter, numBands> detectFilters;
+    std::array<BandFilter, numBands> correctionFilters;
+    juce::dsp::DryWetMixer<float> mixer;
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBands> bandGainDb;
+    double currentSampleRate = 44100.0;
+
+    // Looked up once here so that the audio thread never searches parameters by name.
+    std::atomic<float>& blendValue;
+    std::atomic<float>& characterValue;
+    std::atomic<float>& bypassValue;
+
+    // Detection runs on a copy of the input; keeping it here spares the audio thread an allocation.
+    juce::AudioBuffer<float> detectionScratch;
+
+    void detectBands (const juce::AudioBuffer<float>& buffer, float fullDb);
+    void releaseBands();
+    void applyCorrection (juce::AudioBuffer<float>& buffer);
+    float getThreshold (int character, int band) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DuskBrindleAudioProcessor)
+};

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. The editor tests need a display: without one, Xvfb stands in.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+run=()
+if [ -z "${DISPLAY:-}" ]; then
+    run=(xvfb-run -a -s "-screen 0 1920x1080x24")
+fi
+
+"${run[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)"
