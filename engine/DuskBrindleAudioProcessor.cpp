@@ -3,59 +3,63 @@
 
 #include <cmath>
 
-const std::array<float, DuskBrindleAudioProcessor::numBands> DuskBrindleAudioProcessor::bandCenters {
-    4500.0f, 7000.0f, 10000.0f, 12000.0f, 14000.0f, 18000.0f
-};
+const std::array<float, DuskBrindleAudioProcessor::numBands> DuskBrindleAudioProcessor::bandCenters{
+    4500.0f, 7000.0f, 10000.0f, 12000.0f, 14000.0f, 18000.0f};
 
-const std::array<float, DuskBrindleAudioProcessor::numBands> DuskBrindleAudioProcessor::bandQ {
-    1.2f, 1.4f, 1.2f, 1.4f, 1.2f, 1.0f
-};
+const std::array<float, DuskBrindleAudioProcessor::numBands> DuskBrindleAudioProcessor::bandQ{
+    1.2f, 1.4f, 1.2f, 1.4f, 1.2f, 1.0f};
 
 namespace
 {
-    // Rows follow the "character" choices (Silk, Dusk, Air); each voicing is 2 dB stricter than the last.
-    const float bandThresholds[3][DuskBrindleAudioProcessor::numBands] {
-        { -8.0f, -10.0f, -12.0f, -14.0f, -16.0f, -18.0f },
-        { -10.0f, -12.0f, -14.0f, -16.0f, -18.0f, -20.0f },
-        { -12.0f, -14.0f, -16.0f, -18.0f, -20.0f, -22.0f },
-    };
+// Rows follow the "character" choices (Silk, Dusk, Air); each voicing is 2 dB stricter than the last.
+const float bandThresholds[3][DuskBrindleAudioProcessor::numBands]{
+    {-8.0f, -10.0f, -12.0f, -14.0f, -16.0f, -18.0f},
+    {-10.0f, -12.0f, -14.0f, -16.0f, -18.0f, -20.0f},
+    {-12.0f, -14.0f, -16.0f, -18.0f, -20.0f, -22.0f},
+};
 
-    constexpr double gainRampSeconds = 0.05;
-    constexpr float levelTimeConstantSeconds = -0.3f;
-    constexpr float releaseBelowDb = -60.0f;
-    constexpr float bandLevelFloorDb = -80.0f;
-    constexpr float maximumCutDb = -18.0f;
+constexpr double gainRampSeconds = 0.05;
+constexpr float levelTimeConstantSeconds = -0.3f;
+constexpr float releaseBelowDb = -60.0f;
+constexpr float bandLevelFloorDb = -80.0f;
+constexpr float maximumCutDb = -18.0f;
 
-    // A NaN never wins: the earlier value stays unless the new one is strictly greater.
-    float larger (float earlier, float candidate) { return candidate > earlier ? candidate : earlier; }
+// A NaN never wins: the earlier value stays unless the new one is strictly greater.
+float larger (float earlier, float candidate)
+{
+    return candidate > earlier ? candidate : earlier;
+}
 
-    float sumOfSquares (const float* samples, int numSamples, float accumulator)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            accumulator += samples[i] * samples[i];
-        return accumulator;
-    }
+float sumOfSquares (const float* samples, int numSamples, float accumulator)
+{
+    for (int i = 0; i < numSamples; ++i)
+        accumulator += samples[i] * samples[i];
+    return accumulator;
+}
 
-    float channelRms (const juce::AudioBuffer<float>& buffer, int channel)
-    {
-        const auto numSamples = buffer.getNumSamples();
-        return std::sqrt (sumOfSquares (buffer.getReadPointer (channel), numSamples, 0.0f) / (float) numSamples);
-    }
+float channelRms (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    const auto numSamples = buffer.getNumSamples();
+    return std::sqrt (sumOfSquares (buffer.getReadPointer (channel), numSamples, 0.0f) / (float) numSamples);
+}
 
-    // Power average of the first one or two channels, the way the meters see the signal.
-    float combinedRms (const juce::AudioBuffer<float>& buffer)
-    {
-        const auto numMeasured = juce::jmin (buffer.getNumChannels(), 2);
-        const auto numSamples = buffer.getNumSamples();
-        auto accumulator = 0.0f;
+// Power average of the first one or two channels, the way the meters see the signal.
+float combinedRms (const juce::AudioBuffer<float>& buffer)
+{
+    const auto numMeasured = juce::jmin (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+    auto accumulator = 0.0f;
 
-        for (int channel = 0; channel < numMeasured; ++channel)
-            accumulator = sumOfSquares (buffer.getReadPointer (channel), numSamples, accumulator);
+    for (int channel = 0; channel < numMeasured; ++channel)
+        accumulator = sumOfSquares (buffer.getReadPointer (channel), numSamples, accumulator);
 
-        return std::sqrt (accumulator / (float) (numMeasured * numSamples));
-    }
+    return std::sqrt (accumulator / (float) (numMeasured * numSamples));
+}
 
-    float levelInDb (float gain) { return std::log10 (gain) * 20.0f; }
+float levelInDb (float gain)
+{
+    return std::log10 (gain) * 20.0f;
+}
 } // namespace
 
 DuskBrindleAudioProcessor::DuskBrindleAudioProcessor()
@@ -71,20 +75,50 @@ DuskBrindleAudioProcessor::DuskBrindleAudioProcessor()
 
 DuskBrindleAudioProcessor::~DuskBrindleAudioProcessor() = default;
 
-const juce::String DuskBrindleAudioProcessor::getName() const { return "Dusk Brindle"; }
+const juce::String DuskBrindleAudioProcessor::getName() const
+{
+    return "Dusk Brindle";
+}
 
-double DuskBrindleAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool DuskBrindleAudioProcessor::acceptsMidi() const { return false; }
-bool DuskBrindleAudioProcessor::producesMidi() const { return false; }
-bool DuskBrindleAudioProcessor::isMidiEffect() const { return false; }
+double DuskBrindleAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool DuskBrindleAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool DuskBrindleAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool DuskBrindleAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
-juce::AudioProcessorEditor* DuskBrindleAudioProcessor::createEditor() { return nullptr; }
-bool DuskBrindleAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* DuskBrindleAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+bool DuskBrindleAudioProcessor::hasEditor() const
+{
+    return false;
+}
 
-int DuskBrindleAudioProcessor::getNumPrograms() { return 1; }
-int DuskBrindleAudioProcessor::getCurrentProgram() { return 0; }
+int DuskBrindleAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int DuskBrindleAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void DuskBrindleAudioProcessor::setCurrentProgram (int) {}
-const juce::String DuskBrindleAudioProcessor::getProgramName (int) { return {}; }
+const juce::String DuskBrindleAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void DuskBrindleAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool DuskBrindleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -112,8 +146,8 @@ void DuskBrindleAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 {
     currentSampleRate = sampleRate;
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock,
-                                        (juce::uint32) getTotalNumOutputChannels() };
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) samplesPerBlock,
+                                      (juce::uint32) getTotalNumOutputChannels()};
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -166,8 +200,8 @@ void DuskBrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), numChannels);
-         ++channel)
+    for (auto channel = getTotalNumInputChannels();
+         channel < juce::jmin (getTotalNumOutputChannels(), numChannels); ++channel)
         buffer.clear (channel, 0, numSamples);
 
     if (bypassValue.load() > 0.5f)
@@ -178,8 +212,8 @@ void DuskBrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         return;
     }
 
-    const auto alpha = (float) (1.0 - std::exp ((double) (float) numSamples
-                                                / (currentSampleRate * (double) levelTimeConstantSeconds)));
+    const auto alpha = (float) (1.0 - std::exp ((double) (float) numSamples /
+                                                (currentSampleRate * (double) levelTimeConstantSeconds)));
     const auto keep = 1.0f - alpha;
     const auto hasAudio = numChannels >= 1 && numSamples >= 1;
 
@@ -277,4 +311,7 @@ void DuskBrindleAudioProcessor::setStateInformation (const void* data, int sizeI
         apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new DuskBrindleAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new DuskBrindleAudioProcessor();
+}

@@ -47,13 +47,13 @@ public:
     float getBandThreshold (int band) const;
 
     juce::AudioProcessorValueTreeState apvts;
-    std::atomic<float> inputLevel { 0.0f };
-    std::atomic<float> outputLevel { 0.0f };
-    std::atomic<bool> correctionActive { false };
+    std::atomic<float> inputLevel{0.0f};
+    std::atomic<float> outputLevel{0.0f};
+    std::atomic<bool> correctionActive{false};
 
 private:
-    using BandFilter
-        = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    using BandFilter =
+        juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     std::array<BandFilter, numBands> detectFilters;
     std::array<BandFilter, numBands> correctionFilters;

@@ -4,7 +4,7 @@
 // them and saved projects store them, so they must never change.
 namespace ParameterIDs
 {
-    inline constexpr const char* blend = "blend";
-    inline constexpr const char* character = "character";
-    inline constexpr const char* bypass = "bypass";
+inline constexpr const char* blend = "blend";
+inline constexpr const char* character = "character";
+inline constexpr const char* bypass = "bypass";
 } // namespace ParameterIDs

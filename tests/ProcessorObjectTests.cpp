@@ -4,15 +4,15 @@
 
 namespace
 {
-    using Set = juce::AudioChannelSet;
+using Set = juce::AudioChannelSet;
 
-    juce::AudioProcessor::BusesLayout layoutOf (const Set& in, const Set& out)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (in);
-        layout.outputBuses.add (out);
-        return layout;
-    }
+juce::AudioProcessor::BusesLayout layoutOf (const Set& in, const Set& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
 } // namespace
 
 TEST (ProcessorObject, StartsAtRestWithDefaults)
@@ -49,17 +49,17 @@ TEST (ProcessorObject, AcceptsOnlyMatchingMonoOrStereo)
         bool accepted;
     };
 
-    const Case cases[] {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::disabled(), Set::disabled(), false },
-        { Set::disabled(), Set::mono(), false },
-        { Set::disabled(), Set::stereo(), false },
-        { Set::createLCR(), Set::createLCR(), false },
-        { Set::quadraphonic(), Set::quadraphonic(), false },
-        { Set::discreteChannels (2), Set::discreteChannels (2), false },
+    const Case cases[]{
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
+        {Set::disabled(), Set::disabled(), false},
+        {Set::disabled(), Set::mono(), false},
+        {Set::disabled(), Set::stereo(), false},
+        {Set::createLCR(), Set::createLCR(), false},
+        {Set::quadraphonic(), Set::quadraphonic(), false},
+        {Set::discreteChannels (2), Set::discreteChannels (2), false},
     };
 
     DuskBrindleAudioProcessor processor;
@@ -89,7 +89,7 @@ TEST (ProcessorObject, HasOneUnnamedProgramThatIgnoresChanges)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     processor.changeProgramName (0, "Renamed");
 
-    for (const auto index : { 0, 1, -1, 99 })
+    for (const auto index : {0, 1, -1, 99})
         EXPECT_EQ (processor.getProgramName (index), juce::String());
 }
 
