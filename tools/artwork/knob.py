@@ -55,7 +55,11 @@ class KnobShader:
         rib_slope = np.cos(rel * RIBS)
         rib_zone = smoothstep(44.5, 47.5, r)
         flank_light = 0.5 + 0.5 * np.cos(phi - LIGHT - math.pi / 2) * rib_slope * 0.9
-        skirt = 0.055 + 0.035 * light_dir * smoothstep(CAP_RADIUS, 45.0, r)
+        # The top of the skirt is a shallow cone: brighter toward the light,
+        # with a soft sheen halfway out.
+        cone = smoothstep(CAP_RADIUS, 45.0, r)
+        sheen_band = np.exp(-((r - 39.0) / 5.0) ** 2)
+        skirt = 0.05 + 0.035 * light_dir * cone + 0.07 * sheen_band * np.clip(light_dir, 0, None) ** 3
         skirt = skirt * (1 - rib_zone) + rib_zone * (0.035 + 0.11 * flank_light * (0.6 + 0.4 * light_dir) + 0.02 * rib)
         # Outer rounded edge: a rim light toward the light, shade away from it.
         edge = smoothstep(50.5, 53.0, r)
@@ -68,8 +72,8 @@ class KnobShader:
         along = r * np.cos(rel)
         across = r * np.sin(rel)
         in_len = smoothstep(31.0, 32.0, along) * (1 - smoothstep(49.0, 50.0, along))
-        groove = (1 - smoothstep(1.9, 2.6, np.abs(across))) * in_len
-        line = (1 - smoothstep(1.1, 1.7, np.abs(across))) * in_len
+        groove = (1 - smoothstep(2.2, 3.0, np.abs(across))) * in_len
+        line = (1 - smoothstep(1.4, 2.0, np.abs(across))) * in_len
         for i in range(3):
             rgb[..., i] *= 1 - 0.6 * groove
         cream = np.array([0.93, 0.88, 0.74])
@@ -79,8 +83,8 @@ class KnobShader:
 
         # Cap: spun aluminium; the highlight streaks point at the light.
         cap = 1 - smoothstep(CAP_RADIUS - 0.6, CAP_RADIUS, r)
-        streak = np.cos(2 * (phi - LIGHT)) ** 2
-        sheen = 0.48 + 0.26 * streak ** 3 + 0.05 * np.cos(phi - LIGHT) + 0.035 * self.rings
+        streak = np.cos(phi - LIGHT) ** 2
+        sheen = 0.46 + 0.30 * streak ** 4 + 0.05 * np.cos(phi - LIGHT) + 0.035 * self.rings
         sheen *= 1 - 0.15 * (r / CAP_RADIUS) ** 2
         bevel = smoothstep(CAP_RADIUS - 2.2, CAP_RADIUS - 0.8, r)
         sheen = sheen * (1 - bevel) + bevel * (0.45 + 0.35 * light_dir)

@@ -436,8 +436,8 @@ class Panel:
         lines = (("WHILE LIT, THE UNIT IS ACTIVELY CORRECTING", (256, 267, 515, 277)),
                  ("HIGH-FREQUENCY BUILD-UP ABOVE 4 KHZ", (256, 282, 515, 292)))
         for text, b in lines:
-            self.brass_lettering(lambda c, t=text, b=b: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, t, b, "spread"),
-                                 b, wear_seed=65)
+            self.brass_lettering(lambda c, t=text, b=b: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, t, b, "spread"),
+                                 b)
 
     def lamp(self):
         ctx = self.ctx
@@ -680,10 +680,10 @@ class Panel:
         self.brass_lettering(plus, (549, 461, 558, 471))
         box = (496, 484, 529, 501)
         self.brass_lettering(lambda c: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, "MIX", box, "fit", 0.08),
-                             box, wear_seed=71)
+                             box)
         label = (225, 413, 291, 431)
         self.brass_lettering(lambda c: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, "POWER", label, "fit", 0.08),
-                             label, wear_seed=72)
+                             label)
 
     # ----- meters -------------------------------------------------------
 
@@ -748,6 +748,22 @@ class Panel:
         g.add_color_stop_rgba(1, 0, 0, 0, 0.5)
         ctx.set_source(g)
         ctx.stroke()
+
+        # Chamfered, polished rim around the window opening; the face, drawn
+        # next, covers its inner half.
+        ctx.save()
+        self.window_path(ctx, dx)
+        ctx.set_line_width(10.0)
+        ctx.set_source_rgba(0, 0, 0, 0.45)
+        ctx.stroke_preserve()
+        ctx.set_line_width(9.0)
+        g = cairo.LinearGradient(650 + dx, 117, 1080 + dx, 410)
+        g.add_color_stop_rgb(0.0, 0.50, 0.48, 0.45)
+        g.add_color_stop_rgb(0.35, 0.24, 0.23, 0.22)
+        g.add_color_stop_rgb(1.0, 0.10, 0.10, 0.10)
+        ctx.set_source(g)
+        ctx.stroke()
+        ctx.restore()
 
         self.face(dx)
 
@@ -891,7 +907,7 @@ class Panel:
         for p in dial.PERCENT_MARKS:
             a = dial.angle_for_percent(p)
             x, y = polar(px, py, PERCENT_RADIUS, a)
-            small.path(ctx, str(p), (x - 10, y - 4.0, x + 10, y + 4.0), "fit", 0.02)
+            small.path(ctx, str(p), (x - 11, y - 4.5, x + 11, y + 4.5), "fit", 0.03)
             ctx.set_source_rgba(*INK, ink_alpha * 0.9)
             ctx.fill()
         vu = (835 + px - PIVOT[0], 313, 888 + px - PIVOT[0], 342)
@@ -904,7 +920,7 @@ class Panel:
         ctx.save()
         self.window_path(ctx, 0 if box[0] < 1000 else METER_OFFSET)
         ctx.clip()
-        TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(ctx, box[4], box[:4], "spread")
+        TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(ctx, box[4], box[:4], "spread")
         ctx.set_source_rgba(*INK, 0.88)
         ctx.fill()
         ctx.restore()
@@ -926,7 +942,8 @@ class Panel:
         ctx.fill()
         ctx.restore()
         self.inner_shadow(lambda c: c.arc(cx, cy, r - 3.0, 0, 2 * math.pi), 1.0, 1.5, 1.5, 0.8)
-        box = (cx - 11.5 if len(text) > 2 else cx - 6.5, cy - 6.0, cx + 11.5 if len(text) > 2 else cx + 6.5, cy + 6.0)
+        half = 13.0 if len(text) > 2 else 8.0
+        box = (cx - half, cy - 6.5, cx + half, cy + 6.5)
         self.brass_lettering(lambda c: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, text, box, "fit", 0.06), box)
 
     # ----- whole scene --------------------------------------------------
