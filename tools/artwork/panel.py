@@ -241,9 +241,11 @@ class Panel:
         top = UNIT_BOTTOM
         h, w = (HEIGHT - top) * SCALE, self.pw
         yy, xx = np.mgrid[0:h, 0:w].astype(np.float32) / SCALE
-        warp = 9.0 * smooth_noise(rng, h, w, 160 * SCALE) + 2.5 * smooth_noise(rng, h, w, 30 * SCALE)
-        grain = np.sin((yy * 1.9 + warp) * 0.9) * 0.5 + 0.5
-        grain = grain ** 3
+        warp = 14.0 * smooth_noise(rng, h, w, 220 * SCALE) + 3.0 * smooth_noise(rng, h, w, 40 * SCALE)
+        # Growth rings cut lengthwise: broad bands with darker late-wood lines.
+        bands = np.sin((yy + warp) * 0.45) * 0.5 + 0.5
+        lines = np.sin((yy * 1.3 + warp * 1.2) * 0.9) * 0.5 + 0.5
+        grain = 0.55 + 0.45 * bands - 0.45 * lines ** 10
         fibres = box_blur_x(rng.standard_normal((h, w)).astype(np.float32), 40 * SCALE) * 6.0
         shade = 0.78 + 0.22 * grain + 0.05 * fibres + 0.05 * smooth_noise(rng, h, w, 200 * SCALE)
         base = np.array(srgb(92, 56, 32), np.float32)
@@ -764,6 +766,16 @@ class Panel:
         ctx.set_source(g)
         ctx.stroke()
         ctx.restore()
+
+        if self.faces_lit:
+            # Light from the face spills onto the polished rim.
+            ctx.save()
+            self.window_path(ctx, dx)
+            ctx.set_line_width(9.0)
+            ctx.set_operator(cairo.OPERATOR_ADD)
+            ctx.set_source_rgba(0.30, 0.17, 0.04, 0.5)
+            ctx.stroke()
+            ctx.restore()
 
         self.face(dx)
 
