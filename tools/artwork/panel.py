@@ -681,10 +681,10 @@ class Panel:
         self.brass_lettering(minus, (467, 455, 480, 467))
         self.brass_lettering(plus, (549, 461, 558, 471))
         box = (496, 484, 529, 501)
-        self.brass_lettering(lambda c: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, "MIX", box, "fit", 0.08),
+        self.brass_lettering(lambda c: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, "MIX", box, "fit", 0.08),
                              box)
         label = (225, 413, 291, 431)
-        self.brass_lettering(lambda c: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, "POWER", label, "fit", 0.08),
+        self.brass_lettering(lambda c: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, "POWER", label, "fit", 0.08),
                              label)
 
     # ----- meters -------------------------------------------------------
