@@ -16,7 +16,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import numpy as np  # noqa: E402
-from PIL import Image  # noqa: E402
 
 import encode  # noqa: E402
 import knob  # noqa: E402

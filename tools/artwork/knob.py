@@ -9,7 +9,7 @@ import math
 
 import numpy as np
 
-from canvas import fine_noise, gaussian
+from canvas import fine_noise
 
 FRAME = 111
 FRAMES = 17

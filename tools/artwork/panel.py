@@ -365,7 +365,6 @@ class Panel:
         self.brass_lettering(
             lambda c: TextBox(FONT_SANS).path(c, "QUILLON AUDIO", sub, "spread"),
             sub, wear_seed=42)
-        ctx = self.ctx
 
         def rules(c):
             c.rectangle(152, rule_y - 0.75, 72, 1.5)
