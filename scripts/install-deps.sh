@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth
-    python3 python3-pil python3-numpy python3-cairo
+    python3 python3-pil python3-numpy python3-cairo fonts-urw-base35
 )
 
 missing=()
