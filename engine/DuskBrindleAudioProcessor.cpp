@@ -1,5 +1,6 @@
 #include "DuskBrindleAudioProcessor.h"
 #include "ParameterIDs.h"
+#include "editor/DuskBrindleAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -99,11 +100,11 @@ bool DuskBrindleAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* DuskBrindleAudioProcessor::createEditor()
 {
-    return nullptr;
+    return new DuskBrindleAudioProcessorEditor (*this);
 }
 bool DuskBrindleAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int DuskBrindleAudioProcessor::getNumPrograms()
