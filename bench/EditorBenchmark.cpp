@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -132,34 +133,54 @@ private:
     }
 };
 
-struct Measurement
+struct Phase
 {
-    double cpuShare;
-    double paintsPerSecond;
-    double millisecondsPerPaint;
+    PanelSize size;
+    bool metersMoving;
 };
 
-// Runs the message loop through a settling period and one measured phase per entry, then stops it.
+struct Measurement
+{
+    double cpuShare = 0.0;
+    double paintsPerSecond = 0.0;
+    double millisecondsPerPaint = 0.0;
+};
+
+// Runs the message loop through the phases, each after a second to settle, then stops it. JUCE's
+// dispatch loop cannot be restarted once stopped, so all phases share one run.
 class OpenEditorRun : private juce::Timer
 {
 public:
-    OpenEditorRun (CountingEditor& e, LevelFeeder& f, int phaseMilliseconds)
-        : editor (e)
+    OpenEditorRun (CountingEditor& e, LevelFeeder& f, std::vector<Phase> p, int phaseMilliseconds)
+        : phases (std::move (p))
+        , results (phases.size())
+        , editor (e)
         , feeder (f)
         , phaseLength (phaseMilliseconds)
     {
-        startTimer (1000);
+        settle();
     }
 
-    Measurement atRest{}, moving{};
+    const std::vector<Phase> phases;
+    std::vector<Measurement> results;
 
 private:
     CountingEditor& editor;
     LevelFeeder& feeder;
     int phaseLength;
-    int phase = 0;
+    size_t current = 0;
+    bool measuring = false;
     double startCpu = 0.0, startWall = 0.0, startPaintSeconds = 0.0;
     int startPaints = 0;
+
+    void settle()
+    {
+        const auto& phase = phases[current];
+        editor.setSize (phase.size.width, phase.size.height);
+        feeder.moving = phase.metersMoving;
+        measuring = false;
+        startTimer (1000);
+    }
 
     void begin()
     {
@@ -167,6 +188,8 @@ private:
         startWall = juce::Time::getMillisecondCounterHiRes() * 0.001;
         startPaints = editor.paints;
         startPaintSeconds = editor.paintSeconds;
+        measuring = true;
+        startTimer (phaseLength);
     }
 
     Measurement end() const
@@ -179,48 +202,51 @@ private:
 
     void timerCallback() override
     {
-        switch (phase++)
+        if (!measuring)
         {
-            case 0: // the window is up and drawn; the meters rest
-                begin();
-                startTimer (phaseLength);
-                break;
-            case 1:
-                atRest = end();
-                feeder.moving = true;
-                startTimer (1000);
-                break;
-            case 2:
-                begin();
-                startTimer (phaseLength);
-                break;
-            default:
-                moving = end();
-                stopTimer();
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-                break;
+            begin();
+            return;
         }
+
+        results[current] = end();
+
+        if (++current < phases.size())
+        {
+            settle();
+            return;
+        }
+
+        stopTimer();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
     }
 };
 
-void measureOpenEditor (int width, int height, int phaseMilliseconds)
+void measureOpenEditor (int phaseMilliseconds)
 {
     DuskBrindleAudioProcessor processor;
     CountingEditor editor (processor);
-    editor.setSize (width, height);
     editor.addToDesktop (0);
     editor.setVisible (true);
 
     LevelFeeder feeder (processor);
-    OpenEditorRun run (editor, feeder, phaseMilliseconds);
+    OpenEditorRun run (editor, feeder,
+                       {{{1248, 464}, false}, {{887, 330}, true}, {{1248, 464}, true}, {{1774, 660}, true}},
+                       phaseMilliseconds);
     juce::MessageManager::getInstance()->runDispatchLoop();
 
-    std::printf ("Open editor %d x %d, %.1f s per phase:\n", width, height, phaseMilliseconds / 1000.0);
-    std::printf ("  at rest:       %5.1f %% of one core, %5.1f paints/s\n", run.atRest.cpuShare * 100.0,
-                 run.atRest.paintsPerSecond);
-    std::printf ("  meters moving: %5.1f %% of one core, %5.1f paints/s, %.2f ms per paint call\n",
-                 run.moving.cpuShare * 100.0, run.moving.paintsPerSecond, run.moving.millisecondsPerPaint);
+    // CPU time is this process's, all threads; the X server's own work is not counted.
+    std::printf ("\nOpen editor on the desktop, %.1f s per phase:\n", phaseMilliseconds / 1000.0);
+
+    for (size_t i = 0; i < run.phases.size(); ++i)
+    {
+        const auto& phase = run.phases[i];
+        const auto& result = run.results[i];
+        std::printf ("  %4d x %3d, meters %s: %5.1f %% of one core, %4.1f paints/s, %.2f ms per paint\n",
+                     phase.size.width, phase.size.height, phase.metersMoving ? "moving" : "at rest",
+                     result.cpuShare * 100.0, result.paintsPerSecond, result.millisecondsPerPaint);
+    }
 }
+
 // A bare X server such as Xvfb runs no window manager, so atoms that a desktop would have made
 // (WM_PROTOCOLS and the like) are missing, and JUCE, which inside a plug-in leaves X errors to the
 // host, would end the process on the first window. Making them up front stands in for the desktop;
@@ -249,8 +275,7 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // The message loop can run only once per process, so one size is measured: the usual one.
-    measureOpenEditor (1248, 464, 5000);
+    measureOpenEditor (5000);
 
     if (desktopStandIn != nullptr)
         XCloseDisplay (desktopStandIn);
