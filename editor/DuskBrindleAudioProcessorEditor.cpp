@@ -24,6 +24,7 @@ constexpr int minimumWidth = 887;
 constexpr int minimumHeight = 330;
 constexpr int fallbackScreenWidth = 1920;
 constexpr float shareOfScreenWidth = 0.65f;
+// 1774 / 660 as the nearest float, for the first height; the constrainer gets the ratio as a double.
 constexpr float designAspectRatio = 2.6878788f;
 
 int initialWidth()

@@ -25,6 +25,7 @@ public:
     static constexpr float needleRestAngle = -0.62f;
 
 private:
+    // Lets the tests take images away and read the needle angles exactly.
     friend struct EditorTestAccess;
 
     DuskBrindleAudioProcessor& processorRef;
