@@ -16,4 +16,10 @@ echo "Installed: $HOME/.vst3/Dusk Brindle.vst3"
 host=build/host/brindle-host
 if [ -x "$host" ]; then
     "$host" info "$HOME/.vst3/Dusk Brindle.vst3"
+
+    # A few seconds of harsh test signal through the installed bundle, written next to the build.
+    mkdir -p build/demo
+    echo
+    echo "Rendering the demo signal through the plug-in:"
+    "$host" render "$HOME/.vst3/Dusk Brindle.vst3" --demo build/demo/demo-out.wav
 fi

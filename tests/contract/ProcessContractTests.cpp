@@ -1,0 +1,141 @@
+#include "BundleTest.h"
+
+using namespace Steinberg;
+using namespace contract;
+
+namespace
+{
+const auto mixId = parameterIdFor ("blend");
+const auto characterId = parameterIdFor ("character");
+
+Steinberg::IPtr<brindle::ParameterChanges> changes()
+{
+    return owned (new brindle::ParameterChanges());
+}
+
+Signal slice (const Signal& signal, size_t from, size_t to)
+{
+    Signal result;
+
+    for (auto& channel : signal)
+        result.emplace_back (channel.begin() + static_cast<std::ptrdiff_t> (from),
+                             channel.begin() + static_cast<std::ptrdiff_t> (to));
+
+    return result;
+}
+} // namespace
+
+using Processing = BundleTest;
+
+TEST_F (Processing, OnlyTheLastPointOfAQueueCountsAndNothingIsEchoedBack)
+{
+    startProcessing (*instance);
+    auto in = changes(), out = changes();
+    in->add (mixId, 0.2, 0);
+    in->add (mixId, 0.9, 100);
+    in->add (mixId, 0.4, 200);
+    in->add (characterId, 1.0, 0);
+    in->add (characterId, 0.0, 10);
+    instance->getComponentHandler().clearCalls();
+
+    render (*instance, makeHarshSignal (blockSize), in, out);
+
+    const auto state = instance->getState();
+    EXPECT_NEAR (readSavedValue (state, "blend").value_or (-1.0), 0.1, 1e-6);
+    EXPECT_EQ (readSavedValue (state, "character"), 0.0);
+
+    // Values that came from the host are not reported back to it, neither as output changes nor as edits.
+    EXPECT_EQ (out->getParameterCount(), 0);
+    EXPECT_TRUE (instance->getComponentHandler().getCalls().empty());
+}
+
+TEST_F (Processing, AValueEqualToTheCurrentOneChangesNothing)
+{
+    startProcessing (*instance);
+    const auto stateBefore = instance->getState();
+    auto in = changes(), out = changes();
+    in->add (mixId, 1.0);
+    in->add (characterId, 0.5);
+    in->add (hostBypassId, 0.0);
+    instance->getComponentHandler().clearCalls();
+
+    EXPECT_EQ (instance->flushParameters (in, out), kResultTrue);
+
+    EXPECT_EQ (instance->getState(), stateBefore);
+    EXPECT_EQ (out->getParameterCount(), 0);
+    EXPECT_TRUE (instance->getComponentHandler().getCalls().empty());
+}
+
+TEST_F (Processing, UnknownParameterIdsAreSkipped)
+{
+    startProcessing (*instance);
+    auto in = changes();
+    in->add (12345, 0.7);
+    in->add (0xFFFFFFFF, 1.0);
+    in->add (0x70727374, 1.0); // the program-change ID, which this plug-in doesn't have
+    in->add (mixId, 0.5);
+
+    EXPECT_EQ (instance->flushParameters (in), kResultTrue);
+    render (*instance, makeHarshSignal (blockSize), in);
+
+    EXPECT_NEAR (readSavedValue (instance->getState(), "blend").value_or (-1.0), 0.125, 1e-6);
+}
+
+// The correction gains glide by one step per processed block, so any block the processor sees, even
+// one without samples, shows in the audio after it. Three instances hear the same harsh signal; then
+// one gets parameter flushes, one the same change with its first block, one calls with buses but no
+// samples; then all hear more of the signal.
+TEST_F (Processing, AParameterFlushAppliesChangesWithoutProcessingAudio)
+{
+    auto flushed = createInstance(), direct = createInstance(), empty = createInstance();
+    const auto signal = makeHarshSignal (48000);
+    const auto warmUp = slice (signal, 0, 24000), rest = slice (signal, 24000, 48000);
+
+    for (auto* plugin : {flushed.get(), direct.get(), empty.get()})
+    {
+        startProcessing (*plugin);
+        render (*plugin, warmUp);
+    }
+
+    auto toSilk = changes();
+    toSilk->add (characterId, 0.0);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (flushed->flushParameters (toSilk), kResultTrue);
+
+    EXPECT_EQ (readSavedValue (flushed->getState(), "character"), 0.0);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        float* none[2] = {nullptr, nullptr};
+        EXPECT_EQ (empty->process (none, 2, none, 2, 0, toSilk), kResultTrue);
+    }
+
+    const auto afterFlush = render (*flushed, rest);
+    const auto afterDirectChange = render (*direct, rest, toSilk);
+    const auto afterEmptyBlocks = render (*empty, rest);
+
+    EXPECT_TRUE (afterFlush == afterDirectChange) << "a flush moved the processor's state";
+    EXPECT_FALSE (afterEmptyBlocks == afterDirectChange) << "calls with buses but no samples went unseen";
+}
+
+TEST_F (Processing, HostBypassPassesAudioUnchangedAndFreezesTheCorrection)
+{
+    auto bypassedAWhile = createInstance(), neverBypassed = createInstance();
+    const auto signal = makeHarshSignal (48000);
+
+    for (auto* plugin : {bypassedAWhile.get(), neverBypassed.get()})
+    {
+        startProcessing (*plugin);
+        EXPECT_FALSE (render (*plugin, signal) == signal) << "the plug-in should change this signal";
+    }
+
+    auto on = changes(), off = changes();
+    on->add (hostBypassId, 1.0);
+    off->add (hostBypassId, 0.0);
+
+    EXPECT_TRUE (render (*bypassedAWhile, signal, on) == signal);
+
+    // Nothing advanced while bypassed: both go on from where the correction stood.
+    EXPECT_TRUE (render (*bypassedAWhile, signal, off) == render (*neverBypassed, signal));
+}
