@@ -1,6 +1,7 @@
 // brindle-host: loads a VST 3 bundle the way a DAW does and shows what it offers, or renders audio through
 // it.
 
+#include "host/EditorWindow.h"
 #include "host/ParameterChanges.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -25,6 +27,7 @@ namespace
 const char* usage = R"(Usage:
   brindle-host info <bundle>
   brindle-host render <bundle> <in.wav|--demo> <out.wav> [--rate R] [--block N] [--param ID=VALUE ...]
+  brindle-host screenshot <bundle> <out.png> [--size WxH] [--param ID=VALUE ...] [--levels DBFS]
   brindle-host --help
 
 <bundle> is a .vst3 folder (its Contents/<arch>-linux/*.so is loaded) or a shared object.
@@ -47,6 +50,17 @@ render   plays a WAV file (16/24-bit PCM or 32-bit float, mono or stereo) throug
                       host's field ("Character=Air", "Bypass=On"). Prefix "text:" to have a number
                       read that way too: "Mix=text:0.1" is what typing 0.1 gives.
                       Several --param options may be given.
+
+screenshot
+         opens the plug-in's editor in an X11 window (needs DISPLAY; under Xvfb: xvfb-run -a) with the
+         host's run loop pumping, and writes the window's pixels as a PNG file.
+         --size WxH   resize the window first, as dragging its corner would; the editor may adjust
+                      the size to its limits and aspect ratio (the size taken is printed)
+         --param ID=VALUE
+                      as for render, set before the editor opens
+         --levels DBFS
+                      play the demo signal, scaled to this peak level, through the plug-in on an
+                      audio thread for 2 s while the editor is open, so that its meters show it
 )";
 
 int fail (const std::string& message)
@@ -463,6 +477,171 @@ int runRender (int argc, char** argv)
     std::printf ("Wrote %s\n", options->output.c_str());
     return 0;
 }
+//==============================================================================
+struct ScreenshotOptions
+{
+    std::string bundle, output;
+    int width = 0, height = 0;
+    std::optional<double> levelDb;
+    std::vector<std::pair<std::string, std::string>> parameters;
+};
+
+std::optional<ScreenshotOptions> parseScreenshotOptions (int argc, char** argv, std::string& error)
+{
+    ScreenshotOptions options;
+    std::vector<std::string> positional;
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+
+        if (argument == "--size" && hasValue)
+        {
+            if (std::sscanf (argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
+                options.width <= 0 || options.height <= 0)
+            {
+                error = "--size needs WxH, e.g. 1248x464";
+                return std::nullopt;
+            }
+        }
+        else if (argument == "--levels" && hasValue)
+            options.levelDb = std::atof (argv[++i]);
+        else if (argument == "--param" && hasValue)
+        {
+            const std::string assignment = argv[++i];
+            const auto equals = assignment.find ('=');
+
+            if (equals == std::string::npos)
+            {
+                error = "--param needs ID=VALUE, not \"" + assignment + "\"";
+                return std::nullopt;
+            }
+
+            options.parameters.emplace_back (assignment.substr (0, equals), assignment.substr (equals + 1));
+        }
+        else if (argument.rfind ("--", 0) == 0)
+        {
+            error = "Unknown or incomplete option " + argument;
+            return std::nullopt;
+        }
+        else
+            positional.push_back (argument);
+    }
+
+    if (positional.size() != 2)
+    {
+        error = "screenshot needs <bundle> <out.png>";
+        return std::nullopt;
+    }
+
+    options.bundle = positional[0];
+    options.output = positional[1];
+    return options;
+}
+
+/** Plays the demo signal at the given peak level in real time, as a DAW's audio thread would. */
+void playDemoInRealTime (PluginInstance& instance, double peakDb, double seconds)
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    auto demo = makeDemoSignal (sampleRate);
+    const auto gain =
+        static_cast<float> (std::pow (10.0, peakDb / 20.0) / std::max (measure (demo).peak, 1e-9));
+    std::vector<float> outLeft (blockSize), outRight (blockSize);
+    float* outputs[] = {outLeft.data(), outRight.data()};
+    const auto blockDuration = std::chrono::duration<double> (blockSize / sampleRate);
+    const auto numBlocks = static_cast<size_t> (seconds * sampleRate / blockSize);
+    auto start = std::chrono::steady_clock::now();
+
+    for (auto& channel : demo.channels)
+        for (auto& sample : channel)
+            sample *= gain;
+
+    for (size_t block = 0; block < numBlocks; ++block)
+    {
+        const auto offset = (block * blockSize) % (demo.getNumFrames() - blockSize);
+        float* inputs[] = {demo.channels[0].data() + offset, demo.channels[1].data() + offset};
+        instance.process (inputs, 2, outputs, 2, blockSize);
+        std::this_thread::sleep_until (start + blockDuration * static_cast<double> (block + 1));
+    }
+}
+
+int runScreenshot (int argc, char** argv)
+{
+    std::string error;
+    const auto options = parseScreenshotOptions (argc, argv, error);
+
+    if (!options.has_value())
+        return fail (error + "\n" + usage);
+
+    auto instance = openInstance (options->bundle, error);
+
+    if (instance == nullptr)
+        return fail (error);
+
+    for (auto& [name, value] : options->parameters)
+    {
+        const auto resolved = resolveParameter (*instance, name, value, error);
+
+        if (!resolved.has_value())
+            return fail (error);
+
+        // Through the controller, as a host's generic parameter list would: with the transport
+        // stopped the value reaches the processor at once.
+        instance->setParamNormalized (resolved->first, resolved->second);
+    }
+
+    instance->setBusArrangements (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo);
+    instance->activateBus (Vst::kInput, 0, true);
+    instance->activateBus (Vst::kOutput, 0, true);
+    instance->setupProcessing (48000.0, 512);
+    instance->setActive (true);
+    instance->setProcessing (true);
+
+    auto editor = EditorWindow::open (*instance, error);
+
+    if (editor == nullptr)
+        return fail (error);
+
+    if (options->width > 0)
+    {
+        const auto applied = editor->resize (options->width, options->height);
+
+        if (!applied.has_value())
+            return fail ("The editor refused to be resized");
+
+        std::printf ("Asked for %dx%d, the editor took %dx%d\n", options->width, options->height,
+                     applied->width, applied->height);
+    }
+
+    if (options->levelDb.has_value())
+    {
+        std::thread audio ([&] { playDemoInRealTime (*instance, *options->levelDb, 2.0); });
+        editor->pump (std::chrono::milliseconds (2100));
+        audio.join();
+    }
+
+    editor->pump (std::chrono::milliseconds (400));
+
+    const auto view = editor->getViewSize(), window = editor->getWindowSize(),
+               embedded = editor->getEmbeddedWindowSize();
+    std::printf ("View %dx%d, host window %dx%d, plug-in window %dx%d\n", view.width, view.height,
+                 window.width, window.height, embedded.width, embedded.height);
+
+    if (!editor->savePng (options->output, error))
+        return fail (error);
+
+    std::printf ("Wrote %s\n", options->output.c_str());
+
+    if (EditorWindow::getNumXErrors() > 0)
+        std::printf ("X errors passed over, as hosts do: %d\n", EditorWindow::getNumXErrors());
+
+    editor = nullptr;
+    instance->setProcessing (false);
+    instance->setActive (false);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -480,6 +659,9 @@ int main (int argc, char** argv)
 
     if (command == "render")
         return runRender (argc, argv);
+
+    if (command == "screenshot")
+        return runScreenshot (argc, argv);
 
     return fail ("unknown or incomplete command\n" + std::string (usage));
 }

@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config
     juce-modules-source juce-tools
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libfreetype-dev libasound2-dev
+    libpng-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth
