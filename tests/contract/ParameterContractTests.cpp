@@ -126,30 +126,35 @@ TEST_F (Parameters, OneRootUnitWithOneUnnamedFactoryPreset)
     EXPECT_EQ (lists[0].programNames[0], "");
 }
 
+// Hosts may ask the controller or the component itself; both answer from the same program list.
 TEST_F (Parameters, OutOfRangeProgramRequestsAreRefusedWithoutHarm)
 {
-    auto* unitInfo = instance->getControllerUnitInfo();
-    ASSERT_NE (unitInfo, nullptr);
+    FUnknownPtr<Vst::IUnitInfo> componentUnitInfo (instance->getComponent());
     const auto listId = instance->getProgramLists().at (0).id;
     const auto stateBefore = instance->getState();
 
-    for (int32 program : {-1, 1, 1000})
+    for (auto* unitInfo : {instance->getControllerUnitInfo(), componentUnitInfo.get()})
     {
-        SCOPED_TRACE (program);
+        ASSERT_NE (unitInfo, nullptr);
+
+        for (int32 program : {-1, 1, 1000})
+        {
+            SCOPED_TRACE (program);
+            Vst::String128 name{};
+            EXPECT_EQ (unitInfo->getProgramName (listId, program, name), kResultFalse);
+            EXPECT_EQ (brindle::toUtf8 (name), "");
+            EXPECT_NE (unitInfo->setUnitProgramData (listId, program, nullptr), kResultTrue);
+        }
+
         Vst::String128 name{};
-        EXPECT_EQ (unitInfo->getProgramName (listId, program, name), kResultFalse);
-        EXPECT_EQ (brindle::toUtf8 (name), "");
-        EXPECT_NE (unitInfo->setUnitProgramData (listId, program, nullptr), kResultTrue);
+        EXPECT_EQ (unitInfo->getProgramName (listId + 1, 0, name), kResultFalse);
+
+        Vst::ProgramListInfo missingList{};
+        EXPECT_EQ (unitInfo->getProgramListInfo (1, missingList), kResultFalse);
+
+        Vst::UnitInfo missingUnit{};
+        EXPECT_EQ (unitInfo->getUnitInfo (1, missingUnit), kResultFalse);
     }
-
-    Vst::String128 name{};
-    EXPECT_EQ (unitInfo->getProgramName (listId + 1, 0, name), kResultFalse);
-
-    Vst::ProgramListInfo missing{};
-    EXPECT_EQ (unitInfo->getProgramListInfo (1, missing), kResultFalse);
-
-    Vst::UnitInfo missingUnit{};
-    EXPECT_EQ (unitInfo->getUnitInfo (1, missingUnit), kResultFalse);
 
     EXPECT_EQ (instance->getState(), stateBefore);
 }

@@ -1,5 +1,7 @@
 #include "BundleTest.h"
 
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
 using namespace Steinberg;
 using namespace contract;
 
@@ -79,6 +81,37 @@ TEST_F (Processing, UnknownParameterIdsAreSkipped)
     render (*instance, makeHarshSignal (blockSize), in);
 
     EXPECT_NEAR (readSavedValue (instance->getState(), "blend").value_or (-1.0), 0.125, 1e-6);
+}
+
+// While the transport plays, values set on the controller wait for the host to send them with the
+// audio; while it is stopped they reach the processor at once.
+TEST_F (Processing, ControllerEditsReachTheProcessorAtOnceOnlyWhileStopped)
+{
+    startProcessing (*instance);
+    Vst::ProcessContext context{};
+    context.sampleRate = 48000.0;
+    context.state = Vst::ProcessContext::kPlaying;
+
+    Vst::ProcessData playing{};
+    playing.processContext = &context;
+    ASSERT_EQ (instance->process (playing), kResultTrue);
+
+    EXPECT_EQ (instance->setParamNormalized (mixId, 0.5), kResultTrue);
+    EXPECT_EQ (instance->getParamNormalized (mixId), 0.5);
+    EXPECT_EQ (readSavedValue (instance->getState(), "blend"), 0.25);
+
+    auto sent = changes();
+    sent->add (mixId, 0.5);
+    playing.inputParameterChanges = sent;
+    ASSERT_EQ (instance->process (playing), kResultTrue);
+    EXPECT_NEAR (readSavedValue (instance->getState(), "blend").value_or (-1.0), 0.125, 1e-6);
+
+    context.state = 0;
+    playing.inputParameterChanges = nullptr;
+    ASSERT_EQ (instance->process (playing), kResultTrue);
+
+    EXPECT_EQ (instance->setParamNormalized (mixId, 0.2), kResultTrue);
+    EXPECT_NEAR (readSavedValue (instance->getState(), "blend").value_or (-1.0), 0.05, 1e-6);
 }
 
 // The correction gains glide by one step per processed block, so any block the processor sees, even
