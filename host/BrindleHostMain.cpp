@@ -622,7 +622,8 @@ int runScreenshot (int argc, char** argv)
         audio.join();
     }
 
-    editor->pump (std::chrono::milliseconds (400));
+    if (!editor->waitForStillPicture (std::chrono::seconds (5)))
+        std::printf ("The editor's picture was still changing after 5 s; saving it as it stands\n");
 
     const auto view = editor->getViewSize(), window = editor->getWindowSize(),
                embedded = editor->getEmbeddedWindowSize();

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -182,6 +183,11 @@ EditorWindow::Size EditorWindow::getWindowSize() const
     return {attributes.width, attributes.height};
 }
 
+unsigned long EditorWindow::getWindowId() const
+{
+    return x->window;
+}
+
 EditorWindow::Size EditorWindow::getEmbeddedWindowSize() const
 {
     Window root = 0, parent = 0, *children = nullptr;
@@ -233,6 +239,31 @@ bool EditorWindow::resizeWindow (IPlugView* requestingView, ViewRect& rect)
     // The SDK asks the host to confirm a size it accepted by passing it back to the view.
     view->onSize (&rect);
     return true;
+}
+
+bool EditorWindow::waitForStillPicture (std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    Size size;
+    auto previous = capture (size);
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        pump (std::chrono::milliseconds (100));
+        auto current = capture (size);
+
+        // A window of one colour is one the view hasn't painted yet.
+        const bool painted =
+            current.size() > 3 && std::any_of (current.begin() + 3, current.end(),
+                                               [&] (uint8_t byte) { return byte != current[0]; });
+
+        if (painted && current == previous)
+            return true;
+
+        previous = std::move (current);
+    }
+
+    return false;
 }
 
 std::vector<uint8_t> EditorWindow::capture (Size& size) const

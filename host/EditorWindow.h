@@ -58,10 +58,17 @@ public:
     Size getWindowSize() const;
     Size getEmbeddedWindowSize() const;
 
+    /** The X11 ID of the host's window, the parent the view was attached to. */
+    unsigned long getWindowId() const;
+
     /** Resizes as a host does when the user drags the window's corner: the view may adjust the
         proposed size (limits, aspect ratio), then the window takes the adjusted size and the view is
         told. Returns the size applied, or nothing when the view refused. */
     std::optional<Size> resize (int width, int height);
+
+    /** Pumps until the window shows a picture that has stopped changing (the view paints
+        asynchronously after it opens or resizes), or until the timeout; says which. */
+    bool waitForStillPicture (std::chrono::milliseconds timeout);
 
     /** The window's pixels as 8-bit RGB rows, and as a PNG file. */
     std::vector<uint8_t> capture (Size& size) const;
