@@ -12,15 +12,6 @@ void ParameterChanges::add (Vst::ParamID id, Vst::ParamValue value, int32 sample
         queue->addPoint (sampleOffset, value, index);
 }
 
-std::optional<Vst::ParamValue> ParameterChanges::getLastValue (Vst::ParamID id) const
-{
-    if (auto* queue = findQueue (id))
-        if (!queue->getPoints().empty())
-            return queue->getPoints().back().value;
-
-    return std::nullopt;
-}
-
 int32 PLUGIN_API ParameterChanges::getParameterCount()
 {
     return static_cast<int32> (queues.size());
@@ -50,12 +41,4 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst:
     return queues.back().get();
 }
 
-ParameterValueQueue* ParameterChanges::findQueue (Vst::ParamID id) const
-{
-    for (auto& queue : queues)
-        if (queue->getParameterId() == id)
-            return queue.get();
-
-    return nullptr;
-}
 } // namespace brindle

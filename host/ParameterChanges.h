@@ -6,7 +6,6 @@
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
-#include <optional>
 #include <vector>
 
 namespace brindle
@@ -19,19 +18,12 @@ public:
     void add (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value,
               Steinberg::int32 sampleOffset = 0);
 
-    /** The last point's value of a parameter's queue, as a plug-in would take it; none without a queue. */
-    std::optional<Steinberg::Vst::ParamValue> getLastValue (Steinberg::Vst::ParamID id) const;
-
-    void clear() { queues.clear(); }
-
     Steinberg::int32 PLUGIN_API getParameterCount() override;
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
     Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
                                                                    Steinberg::int32& index) override;
 
 private:
-    ParameterValueQueue* findQueue (Steinberg::Vst::ParamID id) const;
-
     std::vector<Steinberg::IPtr<ParameterValueQueue>> queues;
 };
 } // namespace brindle

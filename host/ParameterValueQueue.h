@@ -20,8 +20,6 @@ public:
 
     explicit ParameterValueQueue (Steinberg::Vst::ParamID id);
 
-    const std::vector<Point>& getPoints() const noexcept { return points; }
-
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return parameterId; }
     Steinberg::int32 PLUGIN_API getPointCount() override;
     Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,

@@ -72,7 +72,6 @@ public:
     Steinberg::Vst::IAudioProcessor* getAudioProcessor() const noexcept { return audioProcessor.get(); }
     Steinberg::Vst::IEditController* getController() const noexcept { return controller.get(); }
     ComponentHandler& getComponentHandler() noexcept { return *componentHandler; }
-    const PluginModule& getModule() const noexcept { return *module; }
 
     /** The class the component names as its controller (all zero when it names none). */
     std::array<Steinberg::int8, 16> getControllerClassId() const;

@@ -150,39 +150,47 @@ FactoryInfo PluginModule::getFactoryInfo() const
 std::vector<ClassInfo> PluginModule::getClasses() const
 {
     std::vector<ClassInfo> classes;
-    const auto count = factory->countClasses();
     FUnknownPtr<IPluginFactory2> factory2 (factory);
     FUnknownPtr<IPluginFactory3> factory3 (factory);
 
-    for (int32 i = 0; i < count; ++i)
+    // Only indices below the count: JUCE's factory, for one, doesn't check the index it is given.
+    for (int32 i = 0; i < factory->countClasses(); ++i)
     {
         ClassInfo result;
+        PClassInfoW unicode{};
+        PClassInfo2 ascii{};
+        PClassInfo basic{};
 
-        if (PClassInfoW info{}; factory3 != nullptr && factory3->getClassInfoUnicode (i, &info) == kResultOk)
+        if (factory3 != nullptr && factory3->getClassInfoUnicode (i, &unicode) == kResultOk)
         {
-            std::memcpy (result.classId.data(), info.cid, 16);
-            result = {result.classId,
-                      info.category,
-                      toUtf8 (info.name, PClassInfo::kNameSize),
-                      info.subCategories,
-                      toUtf8 (info.vendor, PClassInfo2::kVendorSize),
-                      toUtf8 (info.version, PClassInfo2::kVersionSize),
-                      toUtf8 (info.sdkVersion, PClassInfo2::kVersionSize),
-                      info.cardinality,
-                      info.classFlags};
+            std::memcpy (result.classId.data(), unicode.cid, 16);
+            result.category = unicode.category;
+            result.name = toUtf8 (unicode.name, PClassInfo::kNameSize);
+            result.subCategories = unicode.subCategories;
+            result.vendor = toUtf8 (unicode.vendor, PClassInfo2::kVendorSize);
+            result.version = toUtf8 (unicode.version, PClassInfo2::kVersionSize);
+            result.sdkVersion = toUtf8 (unicode.sdkVersion, PClassInfo2::kVersionSize);
+            result.cardinality = unicode.cardinality;
+            result.classFlags = unicode.classFlags;
         }
-        else if (PClassInfo2 info2{}; factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == kResultOk)
+        else if (factory2 != nullptr && factory2->getClassInfo2 (i, &ascii) == kResultOk)
         {
-            std::memcpy (result.classId.data(), info2.cid, 16);
-            result = {result.classId, info2.category,   info2.name,        info2.subCategories, info2.vendor,
-                      info2.version,  info2.sdkVersion, info2.cardinality, info2.classFlags};
+            std::memcpy (result.classId.data(), ascii.cid, 16);
+            result.category = ascii.category;
+            result.name = ascii.name;
+            result.subCategories = ascii.subCategories;
+            result.vendor = ascii.vendor;
+            result.version = ascii.version;
+            result.sdkVersion = ascii.sdkVersion;
+            result.cardinality = ascii.cardinality;
+            result.classFlags = ascii.classFlags;
         }
-        else if (PClassInfo info1{}; factory->getClassInfo (i, &info1) == kResultOk)
+        else if (factory->getClassInfo (i, &basic) == kResultOk)
         {
-            std::memcpy (result.classId.data(), info1.cid, 16);
-            result.category = info1.category;
-            result.name = info1.name;
-            result.cardinality = info1.cardinality;
+            std::memcpy (result.classId.data(), basic.cid, 16);
+            result.category = basic.category;
+            result.name = basic.name;
+            result.cardinality = basic.cardinality;
         }
 
         classes.push_back (result);

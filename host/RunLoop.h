@@ -23,7 +23,6 @@ public:
     int dispatch (std::chrono::milliseconds maxWait);
 
     size_t getNumEventHandlers() const noexcept { return eventHandlers.size(); }
-    size_t getNumTimers() const noexcept { return timers.size(); }
 
     Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
                                                         Steinberg::Linux::FileDescriptor fd) override;
