@@ -81,6 +81,8 @@ std::unique_ptr<EditorWindow> EditorWindow::open (PluginInstance& instance, std:
         return nullptr;
     }
 
+    // Xlib wants XInitThreads before any other call; libX11 1.8 and later make it on their own, which
+    // also covers a plug-in that opened its own display before the host's first editor.
     XInitThreads();
     XSetErrorHandler (noteXError);
     editor->x = std::make_unique<XResources>();
@@ -101,7 +103,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (PluginInstance& instance, std:
     const auto screen = DefaultScreen (display);
     editor->x->window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, width, height, 0,
                                              BlackPixel (display, screen), BlackPixel (display, screen));
-    XStoreName (display, editor->x->window, "Dusk Brindle (brindle-host)");
+    XStoreName (display, editor->x->window, "brindle-host");
     XSelectInput (display, editor->x->window, StructureNotifyMask);
     XMapWindow (display, editor->x->window);
     waitForMapping (display, editor->x->window);
