@@ -29,18 +29,31 @@ Signal slice (const Signal& signal, size_t from, size_t to)
 
 using Processing = BundleTest;
 
+// The whole block hears the last point's value, from its first sample: the same audio comes out as
+// from a twin that was sent only that point, and other audio from one sent only the first point.
 TEST_F (Processing, OnlyTheLastPointOfAQueueCountsAndNothingIsEchoedBack)
 {
-    startProcessing (*instance);
-    auto in = changes(), out = changes();
+    auto lastPointOnly = createInstance(), firstPointOnly = createInstance();
+    auto in = changes(), out = changes(), last = changes(), first = changes();
     in->add (mixId, 0.2, 0);
     in->add (mixId, 0.9, 100);
     in->add (mixId, 0.4, 200);
     in->add (characterId, 1.0, 0);
     in->add (characterId, 0.0, 10);
-    instance->getComponentHandler().clearCalls();
+    last->add (mixId, 0.4);
+    last->add (characterId, 0.0);
+    first->add (mixId, 0.2);
+    first->add (characterId, 1.0);
 
-    render (*instance, makeHarshSignal (blockSize), in, out);
+    for (auto* plugin : {instance.get(), lastPointOnly.get(), firstPointOnly.get()})
+        startProcessing (*plugin);
+
+    instance->getComponentHandler().clearCalls();
+    const auto signal = makeHarshSignal (blockSize);
+    const auto output = render (*instance, signal, in, out);
+
+    EXPECT_TRUE (output == render (*lastPointOnly, signal, last));
+    EXPECT_FALSE (output == render (*firstPointOnly, signal, first));
 
     const auto state = instance->getState();
     EXPECT_NEAR (readSavedValue (state, "blend").value_or (-1.0), 0.1, 1e-6);
