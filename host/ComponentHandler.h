@@ -9,9 +9,8 @@
 
 namespace brindle
 {
-/** The edit controller's line back to the host. It records every call so that the host (and the
-    tests) can see which edits, gestures and restarts the plug-in reported, in the
-    order they came in. */
+/** The edit controller's line back to the host. It records every call, so that the host (and the
+    tests) can see which edits, gestures and restarts the plug-in reported, in the order they came. */
 class ComponentHandler : public ComObject<Steinberg::Vst::IComponentHandler>
 {
 public:
