@@ -1,3 +1,4 @@
+#include "BandTarget.h"
 #include "DuskBrindleAudioProcessor.h"
 #include "ParameterIDs.h"
 #include "editor/DuskBrindleAudioProcessorEditor.h"
@@ -23,7 +24,6 @@ constexpr double gainRampSeconds = 0.05;
 constexpr float levelTimeConstantSeconds = -0.3f;
 constexpr float releaseBelowDb = -60.0f;
 constexpr float bandLevelFloorDb = -80.0f;
-constexpr float maximumCutDb = -18.0f;
 
 // A NaN never wins: the earlier value stays unless the new one is strictly greater.
 float larger (float earlier, float candidate)
@@ -60,6 +60,14 @@ float combinedRms (const juce::AudioBuffer<float>& buffer)
 float levelInDb (float gain)
 {
     return std::log10 (gain) * 20.0f;
+}
+
+// A block whose level is not a finite number (bad samples from the host) counts as silent, so that
+// it cannot freeze a meter at infinity or at "not a number" for good.
+void publishLevel (std::atomic<float>& level, float blockRms, float alpha, float keep)
+{
+    const auto measured = std::isfinite (blockRms) ? blockRms : 0.0f;
+    level.store (measured * alpha + level.load() * keep);
 }
 } // namespace
 
@@ -143,41 +151,54 @@ float DuskBrindleAudioProcessor::getBandThreshold (int band) const
     return getThreshold ((int) characterValue.load(), band);
 }
 
+float DuskBrindleAudioProcessor::getBandCutDb (int band) const noexcept
+{
+    return bandGainDb[(size_t) band].getCurrentValue();
+}
+
 void DuskBrindleAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
 
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) samplesPerBlock,
-                                      (juce::uint32) getTotalNumOutputChannels()};
+    // A host that announces no block size still gets a mixer that can hold one sample at a time.
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
 
-    for (int band = 0; band < numBands; ++band)
+    const auto numChannels = getTotalNumOutputChannels();
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) preparedBlockSize,
+                                      (juce::uint32) numChannels};
+
+    detectFilters.prepare (numChannels);
+    correctionFilters.prepare (numChannels);
+
+    for (auto& gain : bandGainDb)
     {
-        detectFilters[(size_t) band].prepare (spec);
-        correctionFilters[(size_t) band].prepare (spec);
-        bandGainDb[(size_t) band].reset (sampleRate, gainRampSeconds);
-        bandGainDb[(size_t) band].setCurrentAndTargetValue (0.0f);
+        gain.reset (sampleRate, gainRampSeconds);
+        gain.setCurrentAndTargetValue (0.0f);
     }
 
     mixer.prepare (spec);
     mixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
 
     for (int band = 0; band < numBands; ++band)
-        *detectFilters[(size_t) band].state = juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (
-            sampleRate, bandCenters[(size_t) band], bandQ[(size_t) band]);
+    {
+        // JUCE's filter formulas give unstable filters at and above half the sample rate.
+        bandIsCarried[(size_t) band] = bandCenters[(size_t) band] < 0.5 * sampleRate;
 
-    detectionScratch.setSize (getTotalNumOutputChannels(), samplesPerBlock);
+        if (bandIsCarried[(size_t) band])
+            detectFilters.setCoefficients (band,
+                                           juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (
+                                               sampleRate, bandCenters[(size_t) band], bandQ[(size_t) band]));
+        else
+            detectFilters.setPassThrough (band);
+    }
 
     updateCorrectionFilters();
 }
 
 void DuskBrindleAudioProcessor::releaseResources()
 {
-    for (int band = 0; band < numBands; ++band)
-    {
-        detectFilters[(size_t) band].reset();
-        correctionFilters[(size_t) band].reset();
-    }
-
+    detectFilters.reset();
+    correctionFilters.reset();
     mixer.reset();
 }
 
@@ -188,9 +209,13 @@ void DuskBrindleAudioProcessor::updateCorrectionFilters()
         const auto gainDb = bandGainDb[(size_t) band].getNextValue();
         const auto gain = juce::Decibels::decibelsToGain (gainDb);
 
-        // The array form retunes the shared coefficients in place, without touching the heap.
-        *correctionFilters[(size_t) band].state = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-            currentSampleRate, bandCenters[(size_t) band], bandQ[(size_t) band], gain);
+        // The array form retunes the coefficients in place, without touching the heap.
+        if (bandIsCarried[(size_t) band])
+            correctionFilters.setCoefficients (
+                band, juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+                          currentSampleRate, bandCenters[(size_t) band], bandQ[(size_t) band], gain));
+        else
+            correctionFilters.setPassThrough (band);
     }
 }
 
@@ -218,8 +243,7 @@ void DuskBrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     const auto keep = 1.0f - alpha;
     const auto hasAudio = numChannels >= 1 && numSamples >= 1;
 
-    const auto inRms = hasAudio ? combinedRms (buffer) : 0.0f;
-    inputLevel.store (inRms * alpha + inputLevel.load() * keep);
+    publishLevel (inputLevel, hasAudio ? combinedRms (buffer) : 0.0f, alpha, keep);
 
     auto full = 0.0f;
     if (numChannels >= 1)
@@ -238,37 +262,43 @@ void DuskBrindleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     applyCorrection (buffer);
 
-    const auto outRms = hasAudio ? combinedRms (buffer) : 0.0f;
-    outputLevel.store (alpha * outRms + outputLevel.load() * keep);
+    publishLevel (outputLevel, hasAudio ? combinedRms (buffer) : 0.0f, alpha, keep);
 }
 
 void DuskBrindleAudioProcessor::detectBands (const juce::AudioBuffer<float>& buffer, float fullDb)
 {
-    const auto numChannels = buffer.getNumChannels();
+    // Only channels with detectors of their own can be measured.
+    const auto numMeasured =
+        juce::jmin (buffer.getNumChannels() == 1 ? 1 : 2, detectFilters.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
-    const auto numMeasured = numChannels == 1 ? 1 : 2;
+    std::array<float, numBands> bandLevels{};
+
+    for (int channel = 0; channel < numMeasured; ++channel)
+    {
+        std::array<float, numBands> sumsOfSquares;
+        detectFilters.measureChannel (channel, buffer.getReadPointer (channel), numSamples, sumsOfSquares);
+
+        for (size_t band = 0; band < (size_t) numBands; ++band)
+            bandLevels[band] =
+                larger (bandLevels[band], std::sqrt (sumsOfSquares[band] / (float) numSamples));
+    }
+
     auto anyBandOver = false;
 
     for (int band = 0; band < numBands; ++band)
     {
-        detectionScratch.makeCopyOf (buffer, true);
+        auto target = 0.0f;
 
-        juce::dsp::AudioBlock<float> block (detectionScratch);
-        detectFilters[(size_t) band].process (juce::dsp::ProcessContextReplacing<float> (block));
-
-        auto bandLevel = 0.0f;
-        for (int channel = 0; channel < numMeasured; ++channel)
-            bandLevel = larger (bandLevel, channelRms (detectionScratch, channel));
-
-        const auto bandDb = juce::Decibels::gainToDecibels (bandLevel, bandLevelFloorDb);
-        const auto relative = bandDb - fullDb;
-        const auto threshold = getThreshold ((int) characterValue.load(), band);
-        const auto over = threshold < relative ? threshold - relative : 0.0f;
-        const auto target = over < maximumCutDb ? maximumCutDb : juce::jmin (0.0f, over);
+        if (bandIsCarried[(size_t) band])
+        {
+            const auto bandDb = juce::Decibels::gainToDecibels (bandLevels[(size_t) band], bandLevelFloorDb);
+            const auto verdict =
+                BandTarget::judge (bandDb - fullDb, getThreshold ((int) characterValue.load(), band));
+            target = verdict.cutDb;
+            anyBandOver = anyBandOver || verdict.isOver;
+        }
 
         bandGainDb[(size_t) band].setTargetValue (target);
-        anyBandOver = anyBandOver || over < 0.0f;
-        juce::ignoreUnused (numSamples);
     }
 
     correctionActive.store (anyBandOver);
@@ -284,17 +314,34 @@ void DuskBrindleAudioProcessor::releaseBands()
 
 void DuskBrindleAudioProcessor::applyCorrection (juce::AudioBuffer<float>& buffer)
 {
-    juce::dsp::AudioBlock<float> block (buffer);
-
     mixer.setWetMixProportion (blendValue.load());
-    mixer.pushDrySamples (block);
-
     updateCorrectionFilters();
 
-    for (auto& filter : correctionFilters)
-        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    if (preparedBlockSize == 0)
+        return;
 
-    mixer.mixWetSamples (block);
+    // Channels beyond those prepared have no filters and no room in the mixer: they pass untouched.
+    const auto numCorrected = juce::jmin (buffer.getNumChannels(), correctionFilters.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+    const juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numCorrected,
+                                              (size_t) numSamples);
+
+    // Blending in pieces no longer than the mixer's dry store gives the same samples as one pass.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        const auto piece = block.getSubBlock ((size_t) start, (size_t) length);
+
+        mixer.pushDrySamples (piece);
+
+        for (int channel = 0; channel < numCorrected; ++channel)
+            correctionFilters.applyInSeries (channel, piece.getChannelPointer ((size_t) channel), length);
+
+        mixer.mixWetSamples (piece);
+    }
+
+    for (int channel = 0; channel < numCorrected; ++channel)
+        correctionFilters.endBlock (channel);
 }
 
 void DuskBrindleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

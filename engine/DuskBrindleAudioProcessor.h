@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BandFilterBank.h"
+
 #include <array>
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,17 +48,17 @@ public:
     void updateCorrectionFilters();
     float getBandThreshold (int band) const;
 
+    /** The cut, in dB, that a band's bell applies at present (0 means none). */
+    float getBandCutDb (int band) const noexcept;
+
     juce::AudioProcessorValueTreeState apvts;
     std::atomic<float> inputLevel{0.0f};
     std::atomic<float> outputLevel{0.0f};
     std::atomic<bool> correctionActive{false};
 
 private:
-    using BandFilter =
-        juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
-
-    std::array<BandFilter, numBands> detectFilters;
-    std::array<BandFilter, numBands> correctionFilters;
+    BandFilterBank detectFilters;
+    BandFilterBank correctionFilters;
     juce::dsp::DryWetMixer<float> mixer;
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBands> bandGainDb;
     double currentSampleRate = 44100.0;
@@ -66,8 +68,11 @@ private:
     std::atomic<float>& characterValue;
     std::atomic<float>& bypassValue;
 
-    // Detection runs on a copy of the input; keeping it here spares the audio thread an allocation.
-    juce::AudioBuffer<float> detectionScratch;
+    // Bands at or above half the sample rate cannot be carried: they stay at unity and go undetected.
+    std::array<bool, numBands> bandIsCarried{};
+
+    // The mixer keeps only this many dry samples, so longer blocks are blended in pieces of this size.
+    int preparedBlockSize = 0;
 
     void detectBands (const juce::AudioBuffer<float>& buffer, float fullDb);
     void releaseBands();
