@@ -1,0 +1,99 @@
+#include "PreparedProcessor.h"
+#include "Signals.h"
+
+#include <complex>
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int numBands = DuskBrindleAudioProcessor::numBands;
+
+// The textbook peaking bell (bilinear transform, gain A^2 at the centre), in double precision.
+std::complex<double> bellResponse (int band, double gainDb, double frequency, double sampleRate)
+{
+    const auto a = std::pow (10.0, gainDb / 40.0);
+    const auto w0 = juce::MathConstants<double>::twoPi *
+                    DuskBrindleAudioProcessor::bandCenters[(size_t) band] / sampleRate;
+    const auto alpha = std::sin (w0) / (2.0 * (double) DuskBrindleAudioProcessor::bandQ[(size_t) band]);
+    const auto z = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
+    const auto c = -2.0 * std::cos (w0);
+    return ((1.0 + alpha * a) + c * z + (1.0 - alpha * a) * z * z) /
+           ((1.0 + alpha / a) + c * z + (1.0 - alpha / a) * z * z);
+}
+
+double mixedGainDb (double blend, std::complex<double> wetResponse)
+{
+    return Signals::toDb (std::abs ((1.0 - blend) + blend * wetResponse));
+}
+
+/** Drives an 18 kHz tone through the processor until the band 5 cut has landed on the 18 dB limit
+    and the mixer has finished gliding, then measures how much the tone loses. */
+struct ToneThroughTheBells
+{
+    ToneThroughTheBells (float blend)
+    {
+        prepared.set ("character", 2.0f);
+        prepared.set ("blend", blend);
+        run (2205);
+    }
+
+    double run (int numBlocks)
+    {
+        double inputPower = 0.0, outputPower = 0.0;
+
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            auto buffer = prepared.makeBuffer();
+            Signals::sine (buffer, 18000.0, -6.0, 44100.0, phase);
+            const auto input = buffer;
+            prepared.process (buffer);
+            inputPower += std::pow (Signals::rms (input, 0), 2.0);
+            outputPower += std::pow (Signals::rms (buffer, 0), 2.0);
+        }
+
+        return 10.0 * std::log10 (outputPower / inputPower);
+    }
+
+    PreparedProcessor prepared{44100.0, 64, 2};
+    double phase = 0.0;
+};
+} // namespace
+
+TEST (Mix, TheFullCutAtABandCentreCostsAbout2DbAtFullBlend)
+{
+    const auto lawDb = mixedGainDb (0.25, std::pow (10.0, -18.0 / 20.0));
+    EXPECT_NEAR (lawDb, -2.1, 0.05);
+
+    ToneThroughTheBells tone (0.25f);
+    ASSERT_EQ (tone.prepared.processor.getBandCutDb (5), -18.0f);
+
+    // An 18 kHz tone also lies in the skirts of the 12 and 14 kHz bands, which cut too; the wet signal
+    // is the tone through all six bells as they now stand.
+    std::complex<double> wet = 1.0;
+    for (int band = 0; band < numBands; ++band)
+        wet *= bellResponse (band, tone.prepared.processor.getBandCutDb (band), 18000.0, 44100.0);
+
+    EXPECT_NEAR (std::abs (bellResponse (5, -18.0, 18000.0, 44100.0)), std::pow (10.0, -18.0 / 20.0), 1.0e-12)
+        << "at its centre a bell's response is its gain";
+    EXPECT_NEAR (tone.run (200), mixedGainDb (0.25, wet), 0.02);
+}
+
+TEST (Mix, NoBlendReturnsTheInputOnceTheMixerHasGlided)
+{
+    ToneThroughTheBells tone (0.0f);
+    EXPECT_EQ (tone.prepared.processor.getBandCutDb (5), -18.0f) << "detection and smoothing go on";
+    EXPECT_TRUE (tone.prepared.processor.correctionActive.load());
+
+    juce::Random random (4);
+    for (int i = 0; i < 20; ++i)
+    {
+        auto buffer = tone.prepared.makeBuffer();
+        Signals::harshNoise (buffer, -3.0, random);
+        const auto input = buffer;
+        tone.prepared.process (buffer);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int s = 0; s < buffer.getNumSamples(); ++s)
+                ASSERT_EQ (buffer.getSample (channel, s), input.getSample (channel, s)) << i << ", " << s;
+    }
+}
