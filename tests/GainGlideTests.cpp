@@ -134,7 +134,8 @@ TEST (GainGlide, PreparingAgainSnapsEveryCutBackToZero)
 
 // At 0 dB a bell's coefficients are not exactly a wire in single precision (b0 can come out one
 // rounding step below 1, and the states round as they go), so "unchanged" means that what six bells
-// add stays 100 dB below the signal.
+// add stays 100 dB below the signal. The signal stays below the release point, so no cut starts,
+// and the check waits for the mixer's first glide, whose gains add up to 1 only to within rounding.
 TEST (GainGlide, FreshlyPreparedBellsLeaveTheSignalUnchanged)
 {
     for (const auto rate : {44100.0, 48000.0, 96000.0, 192000.0})
@@ -142,11 +143,20 @@ TEST (GainGlide, FreshlyPreparedBellsLeaveTheSignalUnchanged)
         PreparedProcessor prepared (rate, 512, 2);
         juce::Random random (3);
         auto buffer = prepared.makeBuffer();
-        Signals::noise (buffer, -66.0, random); // below the release point, so no cut starts
+
+        for (int i = 0; i <= (int) (0.05 * rate) / 512 + 1; ++i)
+        {
+            Signals::noise (buffer, -66.0, random);
+            prepared.process (buffer);
+        }
+
+        Signals::noise (buffer, -66.0, random);
         const auto input = buffer;
         const auto tolerance = 1.0e-5f * Signals::peak (input);
-
         prepared.process (buffer);
+
+        for (int band = 0; band < DuskBrindleAudioProcessor::numBands; ++band)
+            ASSERT_EQ (prepared.processor.getBandCutDb (band), 0.0f);
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
