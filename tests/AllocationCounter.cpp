@@ -36,7 +36,21 @@ std::size_t ScopedCount::getCount() const noexcept
 }
 } // namespace AllocationCounter
 
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DUSK_BRINDLE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define DUSK_BRINDLE_SANITIZED 1
+#endif
+#endif
+
+#if defined(DUSK_BRINDLE_SANITIZED)
+
+static constexpr bool replacesAllocator = false, replacesMalloc = false;
+
+#elif defined(__GLIBC__)
+
+static constexpr bool replacesAllocator = true, replacesMalloc = true;
 
 // glibc lets a program supply its own malloc; every allocation in the process, operator new and
 // JUCE's HeapBlock included, then passes through here on its way to glibc's own allocator.
@@ -65,12 +79,9 @@ extern "C"
     }
 }
 
-bool AllocationCounter::countsMalloc() noexcept
-{
-    return true;
-}
-
 #else
+
+static constexpr bool replacesAllocator = true, replacesMalloc = false;
 
 void* operator new (std::size_t size)
 {
@@ -103,9 +114,14 @@ void operator delete[] (void* pointer, std::size_t) noexcept
     std::free (pointer);
 }
 
-bool AllocationCounter::countsMalloc() noexcept
+#endif
+
+bool AllocationCounter::isAvailable() noexcept
 {
-    return false;
+    return replacesAllocator;
 }
 
-#endif
+bool AllocationCounter::countsMalloc() noexcept
+{
+    return replacesMalloc;
+}

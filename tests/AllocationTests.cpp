@@ -46,7 +46,17 @@ static void escape (const void* pointer)
     asm volatile("" : : "r"(pointer) : "memory");
 }
 
-TEST (Allocation, TheCounterSeesHeapAllocations)
+class Allocation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!AllocationCounter::isAvailable())
+            GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+    }
+};
+
+TEST_F (Allocation, TheCounterSeesHeapAllocations)
 {
     std::size_t withNew = 0, withAudioBuffer = 0;
     {
@@ -70,7 +80,7 @@ TEST (Allocation, TheCounterSeesHeapAllocations)
     }
 }
 
-TEST (Allocation, ProcessingAllocatesNothingOnAnyPath)
+TEST_F (Allocation, ProcessingAllocatesNothingOnAnyPath)
 {
     struct Case
     {
@@ -92,7 +102,7 @@ TEST (Allocation, ProcessingAllocatesNothingOnAnyPath)
     }
 }
 
-TEST (Allocation, BlocksLongerThanAnnouncedAllocateNothingEither)
+TEST_F (Allocation, BlocksLongerThanAnnouncedAllocateNothingEither)
 {
     EXPECT_EQ (allocationsWhileProcessing (Path::detection, 2, 64, 1000), 0u);
 }
