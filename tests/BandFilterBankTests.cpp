@@ -39,8 +39,12 @@ struct PlainFilters
         *filters[(size_t) band].coefficients = values;
     }
 
+    // JUCE's filters assert on empty blocks, which would change nothing in them anyway.
     void runInSeries (float* samples, int numSamples)
     {
+        if (numSamples == 0)
+            return;
+
         juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
 
         for (auto& filter : filters)
@@ -51,6 +55,9 @@ struct PlainFilters
     {
         std::array<float, numBands> sums{};
         std::vector<float> copy ((size_t) numSamples);
+
+        if (numSamples == 0)
+            return sums;
 
         for (size_t band = 0; band < (size_t) numBands; ++band)
         {

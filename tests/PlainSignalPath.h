@@ -80,13 +80,20 @@ public:
 
         juce::dsp::AudioBlock<float> block (buffer);
         mixer.setWetMixProportion (blend);
-        mixer.pushDrySamples (block);
         updateCorrectionFilters();
 
-        for (auto& bell : bells)
-            bell.process (juce::dsp::ProcessContextReplacing<float> (block));
+        // JUCE's filters and mixer assert on empty blocks, which would change nothing in them anyway
+        // (the filters' states were snapped at the end of the last block already).
+        if (numSamples > 0)
+        {
+            mixer.pushDrySamples (block);
 
-        mixer.mixWetSamples (block);
+            for (auto& bell : bells)
+                bell.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+            mixer.mixWetSamples (block);
+        }
+
         outputLevel = alpha * (hasAudio ? combinedRms (buffer) : 0.0f) + outputLevel * keep;
     }
 
