@@ -1,5 +1,5 @@
-#include "BandTarget.h"
 #include "DuskBrindleAudioProcessor.h"
+#include "BandTarget.h"
 #include "ParameterIDs.h"
 #include "editor/DuskBrindleAudioProcessorEditor.h"
 
@@ -153,7 +153,7 @@ float DuskBrindleAudioProcessor::getBandThreshold (int band) const
 
 float DuskBrindleAudioProcessor::getBandCutDb (int band) const noexcept
 {
-    return bandGainDb[(size_t) band].getCurrentValue();
+    return bandGainDb[(size_t) juce::jlimit (0, numBands - 1, band)].getCurrentValue();
 }
 
 void DuskBrindleAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

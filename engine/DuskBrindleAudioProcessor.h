@@ -48,7 +48,8 @@ public:
     void updateCorrectionFilters();
     float getBandThreshold (int band) const;
 
-    /** The cut, in dB, that a band's bell applies at present (0 means none). */
+    /** The cut, in dB, that a band's bell applies at present (0 means none). Not synchronised with the
+        audio thread: read it only while no block is being processed. */
     float getBandCutDb (int band) const noexcept;
 
     juce::AudioProcessorValueTreeState apvts;
