@@ -48,7 +48,8 @@ public:
 
     /** Closes a channel's block the way a JUCE filter closes each call: tiny states snap to zero.
         States that are no longer finite are cleared too, so one block of bad input cannot silence
-        the filters for good. */
+        the filters for good. (On Intel, JUCE's snapping already clears a state that is not a number;
+        on ARM it does nothing.) */
     void endBlock (int channel) noexcept;
 
 private:
