@@ -13,7 +13,8 @@ namespace
 {
 const char* usage = R"(Usage:
   brindle-host info <bundle>
-  brindle-host render <bundle> <in.wav|--demo> <out.wav> [--rate R] [--block N] [--param ID=VALUE ...]
+  brindle-host render <bundle> <in.wav|--demo> <out.wav> [--seconds S] [--rate R] [--block N]
+                      [--param ID=VALUE ...] [--report]
   brindle-host screenshot <bundle> <out.png> [--size WxH] [--param ID=VALUE ...] [--levels DBFS]
   brindle-host --help
 
@@ -24,8 +25,10 @@ info     prints the factory, its classes, the buses, the parameters (with their 
 
 render   plays a WAV file (16/24-bit PCM or 32-bit float, mono or stereo) through the plug-in in blocks
          and writes the result as a 32-bit float WAV file; prints peak and RMS levels in and out.
-         --demo       instead of a file: 4 s of stereo test signal, a 220/440 Hz tone with strong
-                      7.5, 10, 12.5 and 14 kHz components (the kind of upper-band harshness to tame)
+         --demo       instead of a file: stereo test signal, a 220/440 Hz tone under steady
+                      partials at the six band centres, 4.5, 7, 10, 12, 14 and 18 kHz (the kind of
+                      upper-band harshness to tame), each strong enough for its band to cut
+         --seconds S  length of the demo signal (default 8)
          --rate R     sample rate of the demo signal (default 48000); with a file it must match the
                       file's rate, since nothing is resampled
          --block N    largest block size in samples (default 512)
@@ -38,6 +41,13 @@ render   plays a WAV file (16/24-bit PCM or 32-bit float, mono or stereo) throug
                       host's field ("Character=Air", "Bypass=On"). Prefix "text:" to have a number
                       read that way too: "Mix=text:0.1" is what typing 0.1 gives.
                       Several --param options may be given.
+         --report     after the render, say what the plug-in did, measured from the audio alone: RMS
+                      levels in and out over the last 0.3 s; at each band centre, over the last
+                      second, input and output levels, their ratio and the bell cut it implies once
+                      the dry share (set by Mix) is taken out; and whether the overload lamp was lit,
+                      inferred from those cuts. The cuts glide one small step per block (about 1/2400
+                      of the way per block at 48 kHz), so small blocks show them sooner: the demo
+                      script renders 8 s in blocks of 32 samples.
 
 screenshot
          opens the plug-in's editor in an X11 window (needs DISPLAY; under Xvfb: xvfb-run -a) with the

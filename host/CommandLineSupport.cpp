@@ -79,9 +79,9 @@ resolveParameter (const PluginInstance& instance, const ParameterSetting& settin
     return std::make_pair (parameter->id, *converted);
 }
 
-WavFile makeDemoSignal (double sampleRate)
+WavFile makeDemoSignal (double sampleRate, double seconds)
 {
-    constexpr double seconds = 4.0, twoPi = 6.283185307179586;
+    constexpr double twoPi = 6.283185307179586;
     const auto numFrames = static_cast<size_t> (seconds * sampleRate);
     WavFile demo;
     demo.sampleRate = sampleRate;
@@ -92,14 +92,15 @@ WavFile makeDemoSignal (double sampleRate)
         double frequency, gain;
     };
 
-    // A body of low and mid tone with harsh upper partials well above it.
-    const Partial partials[] = {{220.0, 0.20},   {440.0, 0.25},   {7500.0, 0.12},
-                                {10000.0, 0.12}, {12500.0, 0.10}, {14000.0, 0.10}};
+    // A low tone with steady partials at the plug-in's six band centres, each loud enough against the
+    // whole to stand over its band's threshold in every voicing (by 1.3 dB or more). Whole-hertz
+    // frequencies put each partial on one bin of a one-second analysis.
+    const Partial partials[] = {{220.0, 0.18},   {440.0, 0.22},   {4500.0, 0.15},  {7000.0, 0.12},
+                                {10000.0, 0.10}, {12000.0, 0.08}, {14000.0, 0.08}, {18000.0, 0.06}};
 
     for (size_t frame = 0; frame < numFrames; ++frame)
     {
         const double t = static_cast<double> (frame) / sampleRate;
-        const double swell = 0.75 + 0.25 * std::sin (twoPi * 0.5 * t);
 
         for (size_t channel = 0; channel < 2; ++channel)
         {
@@ -108,8 +109,7 @@ WavFile makeDemoSignal (double sampleRate)
             for (auto& partial : partials)
             {
                 const double phase = channel == 0 ? 0.0 : 0.3;
-                const double gain = partial.frequency > 5000.0 ? partial.gain * swell : partial.gain;
-                sample += gain * std::sin (twoPi * partial.frequency * t + phase);
+                sample += partial.gain * std::sin (twoPi * partial.frequency * t + phase);
             }
 
             demo.channels[channel][frame] = static_cast<float> (sample);

@@ -32,8 +32,9 @@ bool addParameterSetting (const std::string& assignment, std::vector<ParameterSe
 std::optional<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>>
 resolveParameter (const PluginInstance& instance, const ParameterSetting& setting, std::string& error);
 
-/** Four seconds of stereo: a 220/440 Hz tone under strong 7.5, 10, 12.5 and 14 kHz partials. */
-WavFile makeDemoSignal (double sampleRate);
+/** Stereo test signal: a 220/440 Hz tone under steady partials at the six band centres (4.5, 7, 10,
+    12, 14 and 18 kHz), strong enough for every band to cut. */
+WavFile makeDemoSignal (double sampleRate, double seconds = 8.0);
 
 struct Levels
 {

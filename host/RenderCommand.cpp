@@ -2,6 +2,7 @@
 
 #include "host/CommandLineSupport.h"
 #include "host/ParameterChanges.h"
+#include "host/RenderReport.h"
 
 #include <pluginterfaces/vst/vstspeaker.h>
 
@@ -18,8 +19,8 @@ namespace
     struct RenderOptions
     {
         std::string bundle, input, output;
-        bool demo = false;
-        double rate = 0.0;
+        bool demo = false, report = false;
+        double rate = 0.0, demoSeconds = 8.0;
         int blockSize = 512;
         std::vector<ParameterSetting> parameters;
     };
@@ -36,6 +37,10 @@ namespace
 
             if (argument == "--demo")
                 options.demo = true;
+            else if (argument == "--report")
+                options.report = true;
+            else if (argument == "--seconds" && hasValue)
+                options.demoSeconds = std::atof (argv[++i]);
             else if (argument == "--rate" && hasValue)
                 options.rate = std::atof (argv[++i]);
             else if (argument == "--block" && hasValue)
@@ -64,9 +69,9 @@ namespace
         options.input = options.demo ? std::string() : positional[1];
         options.output = positional.back();
 
-        if (options.blockSize <= 0 || options.rate < 0.0)
+        if (options.blockSize <= 0 || options.rate < 0.0 || options.demoSeconds <= 0.0)
         {
-            error = "--block and --rate need positive numbers";
+            error = "--block, --rate and --seconds need positive numbers";
             return std::nullopt;
         }
 
@@ -75,7 +80,7 @@ namespace
     std::optional<WavFile> readInput (const RenderOptions& options, std::string& error)
     {
         if (options.demo)
-            return makeDemoSignal (options.rate > 0.0 ? options.rate : 48000.0);
+            return makeDemoSignal (options.rate > 0.0 ? options.rate : 48000.0, options.demoSeconds);
 
         auto input = WavFile::read (options.input, error);
 
@@ -183,6 +188,13 @@ namespace
 
         return output;
     }
+
+    /** The share of corrected signal in the output: Mix's full setting blends in one quarter. */
+    double readWetShare (const PluginInstance& instance)
+    {
+        const auto mix = instance.findParameter ("Mix");
+        return mix.has_value() ? 0.25 * instance.getParamNormalized (mix->id) : 0.0;
+    }
 } // namespace
 
 int runRender (int argc, char** argv)
@@ -225,6 +237,10 @@ int runRender (int argc, char** argv)
     std::printf ("In:  peak %7.2f dBFS, RMS %7.2f dBFS\n", toDecibels (in.peak), toDecibels (in.rms));
     std::printf ("Out: peak %7.2f dBFS, RMS %7.2f dBFS\n", toDecibels (out.peak), toDecibels (out.rms));
     std::printf ("Wrote %s\n", options->output.c_str());
+
+    if (options->report)
+        RenderReport::measure (*input, *output, readWetShare (*instance)).print (stdout);
+
     return 0;
 }
 } // namespace brindle::cli

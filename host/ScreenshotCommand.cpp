@@ -77,7 +77,7 @@ namespace
     {
         constexpr int blockSize = 512;
         constexpr double sampleRate = 48000.0;
-        auto demo = makeDemoSignal (sampleRate);
+        auto demo = makeDemoSignal (sampleRate, seconds + 0.5);
         const auto gain =
             static_cast<float> (std::pow (10.0, peakDb / 20.0) / std::max (measure (demo).peak, 1e-9));
         std::vector<float> outLeft (blockSize), outRight (blockSize);
