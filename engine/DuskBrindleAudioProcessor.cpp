@@ -1,6 +1,7 @@
 #include "DuskBrindleAudioProcessor.h"
 #include "BandTarget.h"
 #include "ParameterIDs.h"
+#include "SavedStateGuard.h"
 #include "editor/DuskBrindleAudioProcessorEditor.h"
 
 #include <cmath>
@@ -353,10 +354,23 @@ void DuskBrindleAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void DuskBrindleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Project files are outside our control; SavedStateGuard turns away the few blocks that JUCE would
+    // read to the plug-in's harm, and every other block is read exactly as JUCE reads it.
+    if (! SavedStateGuard::isSafeToRead (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+    SavedStateGuard::addKeptParameters (restored, apvts);
+
+    if (! SavedStateGuard::isSafeToApply (restored, apvts))
+        return;
+
+    apvts.replaceState (restored);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -12,3 +12,6 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 "${run[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+# A minute of fuzzing the saved state, in a clang build of its own (build-fuzz/).
+bash scripts/fuzz.sh 60

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora: blocks the plug-in writes, blocks a host hands back with the VST 3
+client's trailer, and near misses of both. Run from the repository root; the output is committed.
+
+fuzz/corpus/ feeds DuskBrindleStateFuzzer, which takes the bytes as they come. fuzz/corpus-client/ feeds
+DuskBrindleClientStateFuzzer, whose first byte picks the client's trailer (0 host bypass off, 1 on,
+2 a tree without "Bypass", 3 none) that follows the processor's part."""
+
+import pathlib
+import struct
+
+DECLARATION = '<?xml version="1.0" encoding="UTF-8"?> '
+MAGIC = 0x21324356
+
+
+def param(pid, value=None, extra=""):
+    value_attribute = "" if value is None else f' value="{value}"'
+    return f'<PARAM id="{pid}"{value_attribute}{extra}/>'
+
+
+def document(children, root="DuskBrindle", root_attributes=""):
+    return f"{DECLARATION}<{root}{root_attributes}>{''.join(children)}</{root}>"
+
+
+def framed(text, length=None, magic=MAGIC, terminator=b"\0"):
+    body = text if isinstance(text, bytes) else text.encode("utf-8")
+    return struct.pack("<Ii", magic, len(body) if length is None else length) + body + terminator
+
+
+def with_client_trailer(block, host_bypass=False):
+    # The client's private tree: type, one property "Bypass" holding a boolean, no children.
+    tree = b"JUCEPrivateData\0" + b"\x01\x01" + b"Bypass\0" + b"\x01\x01" + (b"\x02" if host_bypass else b"\x03") + b"\0"
+    return block + struct.pack("<q", 0) + tree + struct.pack("<q", len(tree)) + b"JUCEPrivateData"
+
+
+DEFAULTS = [param("blend", "0.25"), param("bypass", "0.0"), param("character", "1.0")]
+SILK = [param("blend", "0.1000000014901161"), param("bypass", "1.0"), param("character", "0.0")]
+
+seeds = {
+    "new-instance": framed(document(DEFAULTS)),
+    "silk-mix-10-bypassed": framed(document(SILK)),
+    "air-mix-tiny": framed(document([param("blend", "0.001000000047497451"), param("bypass", "0.0"),
+                                     param("character", "2.0")])),
+    "snapped-values": framed(document([param("blend", "0.1234"), param("bypass", "0.7"), param("character", "5")])),
+    "out-of-range": framed(document([param("blend", "-3e9"), param("bypass", "inf"), param("character", "-1")])),
+    "missing-child": framed(document(DEFAULTS[:2])),
+    "child-without-value": framed(document([param("blend"), DEFAULTS[2]])),
+    "duplicate-children": framed(document([param("blend", "0.1"), param("blend", "0.2")])),
+    "other-case-root": framed(document(DEFAULTS, root="duskbrindle")),
+    "other-root": framed(document(DEFAULTS, root="Other")),
+    "unknown-parts": framed(document([param("blend", "0.2", ' colour="amber"'), '<Panel w="9"><Note t="a &amp; b"/></Panel>'],
+                                     root_attributes=' edition="2"')),
+    "comment-and-text": framed(document(["<!-- note -->", "text", param("character", "0")])),
+    "entities": framed(document([param("blend", "&#48;.2", ' note="&lt;&gt;&quot;&apos;&#x41;"')])),
+    "coded-attribute": framed(document([param("blend", "0.2", ' base64:note="3.AAAA"')])),
+    "trailing-bytes": framed(document(DEFAULTS)) + b"<DuskBrindle/>",
+    "length-too-long": framed(document(DEFAULTS), length=4000),
+    "length-too-short": framed(document(DEFAULTS), length=60),
+    "length-zero": framed(document(DEFAULTS), length=0),
+    "length-negative": framed(document(DEFAULTS), length=-5),
+    "wrong-magic": framed(document(DEFAULTS), magic=0x21324357),
+    "eight-bytes": framed(document(DEFAULTS))[:8],
+    "cut-in-text": framed(document(DEFAULTS))[:100],
+    "no-terminator": framed(document(DEFAULTS), terminator=b""),
+    "nan-value": framed(document([param("blend", "nan")])),
+    "instruction-in-root": framed(document(["<?x?>", param("blend", "0.2")])),
+    "doctype": framed('<?xml version="1.0"?><!DOCTYPE d [<!ENTITY e "x">]><DuskBrindle note="&e;"/>'),
+    "nested": framed(document(["<a>" * 40 + "</a>" * 40])),
+    "many-tags": framed("<DuskBrindle>" + "<n/>" * 254 + "</DuskBrindle>"),
+    "overlong-name": framed(document(['<PAR\udcc1\udc81M id="blend" value="0.2"/>']).encode("utf-8", "surrogateescape")),
+    "character-references": framed(document([param("blend", "0.2", ' note="&#x10FFFF;&#4294967295;&#xD800;"')])),
+    "trailer-bypass-off": with_client_trailer(framed(document(DEFAULTS))),
+    "trailer-bypass-on": with_client_trailer(framed(document(SILK)), host_bypass=True),
+    "trailer-alone": with_client_trailer(b""),
+    "trailer-after-junk": with_client_trailer(b"junk"),
+}
+
+corpus = pathlib.Path("fuzz/corpus")
+corpus.mkdir(parents=True, exist_ok=True)
+
+for name, data in seeds.items():
+    (corpus / f"{name}.bin").write_bytes(data)
+
+client_corpus = pathlib.Path("fuzz/corpus-client")
+client_corpus.mkdir(parents=True, exist_ok=True)
+
+for name, data in seeds.items():
+    if not name.startswith("trailer"):
+        (client_corpus / f"{name}.bin").write_bytes(b"\0" + data)
+
+(client_corpus / "silk-host-bypass-on.bin").write_bytes(b"\1" + seeds["silk-mix-10-bypassed"])
+(client_corpus / "tree-without-bypass.bin").write_bytes(b"\2" + seeds["new-instance"])
+(client_corpus / "no-trailer.bin").write_bytes(b"\3" + seeds["silk-mix-10-bypassed"])
+(client_corpus / "client-part-alone.bin").write_bytes(b"\0")
