@@ -11,7 +11,8 @@ if [ -z "${DISPLAY:-}" ]; then
     run=(xvfb-run -a -s "-screen 0 1920x1080x24")
 fi
 
-"${run[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)"
-
 # A minute of fuzzing the saved state, in a clang build of its own (build-fuzz/).
 bash scripts/fuzz.sh 60
+
+# Last, so that its summary closes the run.
+"${run[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)"
