@@ -10,6 +10,7 @@ packages=(
     libpng-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    patch
     xvfb xauth
     python3 python3-pil python3-numpy python3-cairo fonts-urw-base35
 )

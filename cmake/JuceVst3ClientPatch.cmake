@@ -1,0 +1,53 @@
+# JUCE's VST 3 client trusts the length and counts of its private trailer when a project is loaded
+# (cmake/juce-vst3-client-state.patch says how, and what the mend does). JUCE is Debian's package and
+# stays untouched: the client module is copied into the build folder, patched there, and the VST 3
+# wrapper targets compile the copy. Include after find_package(JUCE), before any plug-in target exists.
+
+set(dusk_brindle_juce_client_patch "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-client-state.patch")
+set(dusk_brindle_juce_client_staging "${CMAKE_BINARY_DIR}/juce-patched-staging")
+set(dusk_brindle_juce_client_copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
+
+get_target_property(dusk_brindle_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+
+# Patched afresh on every configure, so that a changed patch or a JUCE update never meets a stale copy.
+file(REMOVE_RECURSE "${dusk_brindle_juce_client_staging}")
+file(COPY "${dusk_brindle_juce_modules}/juce_audio_plugin_client" DESTINATION "${dusk_brindle_juce_client_staging}")
+
+find_program(DUSK_BRINDLE_PATCH_PROGRAM patch REQUIRED)
+
+execute_process(
+    COMMAND "${DUSK_BRINDLE_PATCH_PROGRAM}" -p1 --forward --batch --input "${dusk_brindle_juce_client_patch}"
+    WORKING_DIRECTORY "${dusk_brindle_juce_client_staging}"
+    RESULT_VARIABLE dusk_brindle_patch_result
+    OUTPUT_VARIABLE dusk_brindle_patch_output
+    ERROR_VARIABLE dusk_brindle_patch_output)
+
+# Building with the unpatched client would ship the fault silently, so a patch that doesn't apply
+# (another JUCE version, say) stops the configure.
+if(NOT dusk_brindle_patch_result EQUAL 0)
+    message(FATAL_ERROR "cmake/juce-vst3-client-state.patch does not apply to "
+                        "${dusk_brindle_juce_modules}/juce_audio_plugin_client:\n${dusk_brindle_patch_output}")
+endif()
+
+# Only changed files are copied on, so that re-running cmake doesn't rebuild the client.
+file(GLOB_RECURSE dusk_brindle_juce_client_files RELATIVE "${dusk_brindle_juce_client_staging}/juce_audio_plugin_client"
+     "${dusk_brindle_juce_client_staging}/juce_audio_plugin_client/*")
+
+foreach(file IN LISTS dusk_brindle_juce_client_files)
+    get_filename_component(folder "${dusk_brindle_juce_client_copy}/${file}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${dusk_brindle_juce_client_staging}/juce_audio_plugin_client/${file}"
+         "${dusk_brindle_juce_client_copy}/${file}" ONLY_IF_DIFFERENT)
+endforeach()
+
+# The client's files include one another both by relative path and as <juce_audio_plugin_client/...>:
+# both must find the copy, or a header is read twice from two places. The rest of JUCE still comes from
+# Debian.
+include_directories(BEFORE "${CMAKE_BINARY_DIR}/juce-patched")
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
+             "${dusk_brindle_juce_client_copy}/juce_audio_plugin_client_VST3.cpp")
+set_property(TARGET juce_audio_plugin_client_utils PROPERTY INTERFACE_SOURCES
+             "${dusk_brindle_juce_client_copy}/juce_audio_plugin_client_utils.cpp")
+
+# A changed patch must reach the build without anyone remembering to re-run cmake.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${dusk_brindle_juce_client_patch}")
