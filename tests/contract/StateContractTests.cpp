@@ -201,3 +201,120 @@ TEST_F (SavedState, ControllerReportsTheRestoredValuesAfterSetComponentState)
 
     EXPECT_TRUE (restarted);
 }
+
+namespace
+{
+/** The client's part around any tree bytes, with the length field saying how many there are. */
+Bytes trailerAround (const Bytes& tree)
+{
+    return concatenate ({Bytes (8, 0), tree, littleEndian64 (tree.size()), ascii ("JUCEPrivateData")});
+}
+
+Bytes withLengthField (Bytes block, uint64_t length)
+{
+    const auto field = littleEndian64 (length);
+    std::copy (field.begin(), field.end(), block.end() - 23);
+    return block;
+}
+
+const auto treeType = ascii ("JUCEPrivateData", true);
+const auto bypassOff = concatenate ({ascii ("Bypass", true), {0x01, 0x01, 0x03}});
+// Counts as OutputStream::writeCompressedInt writes them: the number of bytes, then the bytes.
+const Bytes one{0x01, 0x01};
+const Bytes countOf2G{0x04, 0xff, 0xff, 0xff, 0x7f};
+} // namespace
+
+/** A project file can carry any trailer. These blocks are loaded with the host bypass on and a
+    processor block in front that differs from the instance's, so what was applied shows. */
+class DamagedTrailer : public SavedState
+{
+protected:
+    void SetUp() override
+    {
+        SavedState::SetUp();
+
+        auto source = createInstance();
+        setFromHost (*source, {{mixId, 0.5}, {characterId, 0.0}});
+        saved = processorPart (source->getState());
+
+        setFromHost (*instance, {{hostBypassId, 1.0}});
+    }
+
+    void expectProcessorPartApplied (bool hostBypass)
+    {
+        const auto state = instance->getState();
+        EXPECT_NEAR (readSavedValue (state, "blend").value_or (-1.0), 0.125, 1e-6);
+        EXPECT_EQ (readSavedValue (state, "character"), 0.0);
+        EXPECT_EQ (trailerOf (state), clientTrailer (hostBypass));
+    }
+
+    Bytes saved;
+};
+
+TEST_F (DamagedTrailer, ALengthBeyondTheBlockMeansNoTrailer)
+{
+    const auto block = concatenate ({saved, clientTrailer (false)});
+
+    // Up to the whole block, or just one byte short of room for the eight zero bytes in front of the tree.
+    for (const uint64_t length : {uint64_t{1} << 63, uint64_t{1} << 32, uint64_t{block.size()} + 1,
+                                  uint64_t{block.size()} - 30, ~uint64_t{0}})
+    {
+        SCOPED_TRACE (length);
+        setFromHost (*instance, {{mixId, 0.0}, {hostBypassId, 1.0}});
+
+        EXPECT_EQ (instance->setState (withLengthField (block, length)), kResultTrue);
+        expectProcessorPartApplied (true);
+    }
+}
+
+TEST_F (DamagedTrailer, ATreeThatDoesNotParseIsIgnoredAndASoundOneIsRead)
+{
+    const struct
+    {
+        const char* name;
+        Bytes tree;
+        bool hostBypassAfter;
+    } cases[] = {
+        {"2^31 - 1 properties", concatenate ({treeType, countOf2G, bypassOff, {0x00}}), true},
+        {"2^31 - 1 children", concatenate ({treeType, one, bypassOff, countOf2G}), true},
+        {"negative property count", concatenate ({treeType, {0x81, 0x01}, bypassOff, {0x00}}), true},
+        {"name without terminator", concatenate ({treeType, one, ascii ("Bypass")}), true},
+        {"value longer than the tree",
+         concatenate ({treeType, one, ascii ("Bypass", true), {0x04, 0x00, 0x00, 0x00, 0x01, 0x08}, {0x00}}),
+         true},
+        {"unknown value type",
+         concatenate ({treeType, one, ascii ("Bypass", true), {0x01, 0x01, 0x0a}, {0x00}}), true},
+        {"children nested without end",
+         concatenate ({treeType,
+                       {0x00, 0x01},
+                       []
+                       {
+                           Bytes nest;
+                           for (int i = 0; i < 5000; ++i)
+                               nest.insert (nest.end(), {'c', 0x00, 0x00, 0x01, 0x01});
+                           return nest;
+                       }()}),
+         true},
+        {"empty type", concatenate ({{0x00}, one, bypassOff, {0x00}}), true},
+        // Sound, if not as the client writes it: another property before "Bypass" and a child.
+        {"another property and a child",
+         concatenate ({treeType,
+                       {0x01, 0x02},
+                       ascii ("Other", true),
+                       {0x01, 0x01, 0x02},
+                       bypassOff,
+                       one,
+                       ascii ("Child", true),
+                       {0x00, 0x00}}),
+         false},
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setFromHost (*instance, {{mixId, 0.0}, {hostBypassId, 1.0}});
+
+        EXPECT_EQ (instance->setState (concatenate ({saved, trailerAround (c.tree)})), kResultTrue);
+        expectProcessorPartApplied (c.hostBypassAfter);
+    }
+}
