@@ -1,21 +1,22 @@
 // Feeds arbitrary bytes to the plug-in through JUCE's real VST 3 client, as the state stream of a host's
 // project: the bundle, built with the fuzzer's hooks and the sanitizers, is loaded by the stand-in host.
 //
-// The first byte of an input chooses the client's trailer that follows the rest, the way the client
-// writes it (host bypass off, on, or a tree without the "Bypass" property), or no trailer. The trailer
-// is built here rather than fuzzed: the client reads it with JUCE's own code before the plug-in is
-// called, and trusts its length field, so a broken trailer harms the client itself, out of the plug-in's
-// reach. For the same reason an input that would end in the client's marker without a trailer of ours is
-// skipped.
+// The first byte of an input chooses what follows the rest:
+//   0, 1, 2  the client's trailer as the client writes it (host bypass off, on, a tree without "Bypass");
+//   3        nothing: the bytes go as they come, so a trailer in them, its length field and its tree
+//            are fuzzed in place;
+//   4        a trailer around a fuzzed tree with a length field that fits: the input's last byte says
+//            how many of the bytes before it form the tree, so the client's tree reader is reached.
+// Whatever a project file holds, the client must neither read outside the block nor stall.
 
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,8 @@ void append (Bytes& bytes, const void* data, size_t size)
     bytes.insert (bytes.end(), first, first + size);
 }
 
-// Eight zero bytes, the client's value tree, its length as a little-endian 64-bit number, the marker.
-void appendClientTrailer (Bytes& stream, int form)
+// The client's value tree as the client writes it: host bypass off (form 0), on (1), or no property (2).
+Bytes clientTree (int form)
 {
     Bytes tree;
     append (tree, clientMarker, markerSize + 1);
@@ -91,7 +92,12 @@ void appendClientTrailer (Bytes& stream, int form)
     }
 
     tree.push_back (0x00); // no children
+    return tree;
+}
 
+// Eight zero bytes, the tree, its length as a little-endian 64-bit number, the marker.
+void appendClientTrailer (Bytes& stream, const Bytes& tree)
+{
     stream.insert (stream.end(), 8, 0);
     append (stream, tree.data(), tree.size());
 
@@ -99,12 +105,6 @@ void appendClientTrailer (Bytes& stream, int form)
         stream.push_back (static_cast<std::uint8_t> (static_cast<std::uint64_t> (tree.size()) >> (8 * i)));
 
     append (stream, clientMarker, markerSize);
-}
-
-bool endsInMarker (const Bytes& bytes)
-{
-    return bytes.size() >= markerSize &&
-           std::memcmp (bytes.data() + bytes.size() - markerSize, clientMarker, markerSize) == 0;
 }
 
 // The controller takes the component's state as a host hands it over, and shows what the parameters hold.
@@ -134,17 +134,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    const auto form = data[0] % 4;
+    const auto form = data[0] % 5;
     Bytes stream (data + 1, data + size);
 
-    if (form == 3)
+    if (form == 4 && !stream.empty())
     {
-        if (endsInMarker (stream))
-            return 0;
+        const auto treeSize = std::min<size_t> (stream.back(), stream.size() - 1);
+        stream.pop_back();
+        const Bytes tree (stream.end() - static_cast<std::ptrdiff_t> (treeSize), stream.end());
+        stream.resize (stream.size() - treeSize);
+        appendClientTrailer (stream, tree);
     }
-    else
+    else if (form < 3)
     {
-        appendClientTrailer (stream, form);
+        appendClientTrailer (stream, clientTree (form));
     }
 
     auto& plugIn = instance();

@@ -4,7 +4,7 @@
 // Each input is first split the way JUCE's VST 3 client splits a host's state stream: a stream that ends
 // in the client's "JUCEPrivateData" marker loses the client's trailer and the processor gets the rest;
 // any other stream goes to the processor whole. The client's own reading of its trailer (the host bypass)
-// is not exercised here.
+// is not exercised here (DuskBrindleClientStateFuzzer does that).
 
 #include "engine/DuskBrindleAudioProcessor.h"
 
@@ -35,26 +35,24 @@ struct Session
 constexpr char clientMarker[] = "JUCEPrivateData";
 constexpr std::uint64_t markerSize = sizeof (clientMarker) - 1;
 
-// The client's rule, with its unsigned arithmetic. Returns false for a trailer whose length field
-// points before the start of the stream: the client reads outside the block there, before the
-// processor is called, and nothing in the plug-in can change that.
-bool splitLikeTheClient (const std::uint8_t* data, std::uint64_t size, int& processorPartSize)
+// The client's rule: a stream that ends in the marker loses the trailer, unless its length field leaves
+// no room for the tree and the eight zero bytes before it; then, as without the marker, the processor
+// gets the whole stream.
+int processorPartSizeOf (const std::uint8_t* data, std::uint64_t size)
 {
-    if (size >= markerSize + sizeof (std::uint64_t) &&
+    constexpr auto trailerOverhead = markerSize + 2 * sizeof (std::uint64_t);
+
+    if (size >= trailerOverhead &&
         std::memcmp (data + size - markerSize, clientMarker, (size_t) markerSize) == 0)
     {
         const auto trailerTreeSize = (std::uint64_t) juce::ByteOrder::littleEndianInt64 (
             data + size - markerSize - sizeof (std::uint64_t));
 
-        if (trailerTreeSize > size - markerSize - sizeof (std::uint64_t))
-            return false;
-
-        size -= trailerTreeSize + markerSize + sizeof (std::uint64_t);
-        size -= sizeof (std::uint64_t);
+        if (trailerTreeSize <= size - trailerOverhead)
+            size -= trailerTreeSize + trailerOverhead;
     }
 
-    processorPartSize = size > 0 ? static_cast<int> (size) : 0;
-    return true;
+    return static_cast<int> (size);
 }
 
 void checkParameters (DuskBrindleAudioProcessor& processor)
@@ -105,15 +103,15 @@ void checkSameSettings (DuskBrindleAudioProcessor& a, DuskBrindleAudioProcessor&
 }
 } // namespace
 
+// libFuzzer's entry point; no header of libFuzzer's declares it.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     static Session session;
     auto& processor = session.processor;
 
-    int processorPartSize = 0;
-
-    if (!splitLikeTheClient (data, size, processorPartSize))
-        return 0;
+    const auto processorPartSize = processorPartSizeOf (data, size);
 
     if (processorPartSize != 0)
         processor.setStateInformation (data, processorPartSize);

@@ -4,7 +4,8 @@ client's trailer, and near misses of both. Run from the repository root; the out
 
 fuzz/corpus/ feeds DuskBrindleStateFuzzer, which takes the bytes as they come. fuzz/corpus-client/ feeds
 DuskBrindleClientStateFuzzer, whose first byte picks the client's trailer (0 host bypass off, 1 on,
-2 a tree without "Bypass", 3 none) that follows the processor's part."""
+2 a tree without "Bypass", 3 none, 4 one around a tree taken from the input) that follows the processor's
+part."""
 
 import pathlib
 import struct
@@ -27,10 +28,15 @@ def framed(text, length=None, magic=MAGIC, terminator=b"\0"):
     return struct.pack("<Ii", magic, len(body) if length is None else length) + body + terminator
 
 
-def with_client_trailer(block, host_bypass=False):
+def client_tree(host_bypass=False):
     # The client's private tree: type, one property "Bypass" holding a boolean, no children.
-    tree = b"JUCEPrivateData\0" + b"\x01\x01" + b"Bypass\0" + b"\x01\x01" + (b"\x02" if host_bypass else b"\x03") + b"\0"
-    return block + struct.pack("<q", 0) + tree + struct.pack("<q", len(tree)) + b"JUCEPrivateData"
+    return b"JUCEPrivateData\0" + b"\x01\x01" + b"Bypass\0" + b"\x01\x01" + (b"\x02" if host_bypass else b"\x03") + b"\0"
+
+
+def with_client_trailer(block, host_bypass=False, tree=None, length=None):
+    tree = client_tree(host_bypass) if tree is None else tree
+    length = len(tree) if length is None else length
+    return block + struct.pack("<q", 0) + tree + struct.pack("<Q", length) + b"JUCEPrivateData"
 
 
 DEFAULTS = [param("blend", "0.25"), param("bypass", "0.0"), param("character", "1.0")]
@@ -92,3 +98,29 @@ for name, data in seeds.items():
 (client_corpus / "tree-without-bypass.bin").write_bytes(b"\2" + seeds["new-instance"])
 (client_corpus / "no-trailer.bin").write_bytes(b"\3" + seeds["silk-mix-10-bypassed"])
 (client_corpus / "client-part-alone.bin").write_bytes(b"\0")
+
+# Trailers as a damaged project might hold them, for the client's own reading: as they come (form 3), with
+# length fields that don't fit, and (form 4) trees whose last byte gives their size.
+silk = seeds["silk-mix-10-bypassed"]
+raw_trailers = {
+    "raw-trailer-bypass-on": with_client_trailer(silk, host_bypass=True),
+    "raw-length-2-63": with_client_trailer(silk, length=1 << 63),
+    "raw-length-2-32": with_client_trailer(silk, length=1 << 32),
+    "raw-length-past-block": with_client_trailer(silk, length=len(silk) + 61),
+    "raw-length-short-of-zeros": with_client_trailer(b"", length=30),
+}
+
+for name, data in raw_trailers.items():
+    (client_corpus / f"{name}.bin").write_bytes(b"\3" + data)
+
+bypass_off = b"Bypass\0\x01\x01\x03"
+trees = {
+    "tree-bypass-on": client_tree(host_bypass=True),
+    "tree-with-values-and-child": b"JUCEPrivateData\0\x01\x04" + b"i\0\x01\x05\x01\x07\0\0\0" + b"s\0\x01\x03\x05hi"
+    + b"a\0\x01\x09\x07\x01\x02\x01\x01\x02\x01\x01\x03" + bypass_off + b"\x01\x01" + b"Child\0\0\0",
+    "tree-huge-property-count": b"JUCEPrivateData\0\x04\xff\xff\xff\x7f" + bypass_off + b"\0",
+    "tree-huge-child-count": b"JUCEPrivateData\0\x01\x01" + bypass_off + b"\x04\xff\xff\xff\x7f",
+}
+
+for name, tree in trees.items():
+    (client_corpus / f"{name}.bin").write_bytes(b"\4" + silk + tree + bytes([len(tree)]))
