@@ -5,6 +5,7 @@
 
 #include "BundleTest.h"
 
+#include "EditorDisplay.h"
 #include "host/EditorWindow.h"
 
 #include <algorithm>
@@ -240,6 +241,14 @@ const EditorWindow::Size sizes[] = {{887, 330}, {1248, 464}, {1774, 660}};
 class EditorScreenshots : public BundleTest
 {
 protected:
+    void SetUp() override
+    {
+        if (const auto unfit = displayUnfitForEditor())
+            GTEST_SKIP() << *unfit;
+
+        BundleTest::SetUp();
+    }
+
     /** Pictures of the editor's present state at every size, each also saved as a PNG file. */
     std::vector<Picture> photograph (EditorWindow& editor, const std::string& state)
     {
@@ -296,6 +305,12 @@ TEST_F (EditorScreenshots, LampSwitchFacesAndNeedlesSitWhereTheyBelongAtEverySiz
     switchOff->add (parameterIdFor ("bypass"), 1.0);
     render (*instance, makeTone (4800, toneDb), switchOff);
     const auto bypassed = photograph (*editor, "bypassed");
+
+    // A picture the display could not give whole would be read past its end below.
+    for (const auto* state : {&idle, &lampOff, &lampOn, &bypassed})
+        for (size_t i = 0; i < std::size (sizes); ++i)
+            ASSERT_EQ ((*state)[i].rgb.size(), static_cast<size_t> (sizes[i].width * sizes[i].height * 3))
+                << "no whole picture of the editor at " << sizes[i].width << " x " << sizes[i].height;
 
     for (size_t i = 0; i < std::size (sizes); ++i)
     {
