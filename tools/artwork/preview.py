@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Composites the committed images the way the editor draws them.
 
-Usage: /usr/bin/python3 tools/artwork/preview.py [OUT_DIR]   (default build/previews)
+Usage: /usr/bin/python3 tools/artwork/preview.py [OUT_DIR] [IMAGES_DIR]
+(defaults: build/previews, and the committed images in resources/)
 
 Writes, for a few needle angles and knob frames, the panel at design size and
 at the smallest editor size (887 x 330), lit and bypassed, for checking
@@ -20,7 +21,8 @@ RES = os.path.join(ROOT, "resources")
 
 
 def load(name):
-    return Image.open(os.path.join(RES, name)).convert("RGBA")
+    folder = sys.argv[2] if len(sys.argv) > 2 else RES
+    return Image.open(os.path.join(folder, name)).convert("RGBA")
 
 
 def needle_at(canvas, needle, angle, pivot):
