@@ -187,10 +187,12 @@ std::vector<int> darkeningAlongNeedle (const Picture& picture, const Picture& re
 
 /** The needle stands at the law's angle: its line is dark where the reference's needle is not (but for
     a point or two where it crosses the dark print of the scale), and lines a few degrees to either
-    side are not. */
+    side are not. The needle's soft shadow thins out over 20 design pixels to its right: near the foot
+    at the smallest size its faint end falls on the line beside it, a few levels a pixel, far short of
+    a needle. */
 void expectNeedleAt (const Picture& picture, const Picture& reference, float pivotX, float angle)
 {
-    constexpr int needleDarkening = 120, noDarkening = 30;
+    constexpr int needleDarkening = 120, noDarkening = 45;
     constexpr float aside = 0.12f;
     const auto isDark = [] (int sum) { return sum > needleDarkening; };
     const auto isNotDark = [] (int sum) { return sum < noDarkening; };
