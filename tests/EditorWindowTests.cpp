@@ -46,6 +46,15 @@ juce::Slider& knobOf (juce::Component& editor)
     throw std::runtime_error ("the editor has no knob");
 }
 
+juce::Component* resizeCornerOf (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            return child;
+
+    return nullptr;
+}
+
 struct EditorWindow : ::testing::Test
 {
     DuskBrindleAudioProcessor processor;
@@ -125,6 +134,22 @@ TEST_F (EditorWindow, ResizesWithinLimitsAtTheDesignAspectRatio)
     editor.setBoundsConstrained ({0, 0, 100, 100});
     EXPECT_EQ (editor.getWidth(), 887);
     EXPECT_EQ (editor.getHeight(), 330);
+
+    // The user resizes by a corner in the bottom right, at every size.
+    for (const auto& [width, height] : {std::pair{887, 330}, {1248, 464}, {1774, 660}})
+    {
+        editor.setSize (width, height);
+        const auto* corner = resizeCornerOf (editor);
+        ASSERT_NE (corner, nullptr);
+        EXPECT_TRUE (corner->isVisible()) << width;
+        EXPECT_EQ (corner->getBounds().getBottomRight(), juce::Point<int> (width, height)) << width;
+        EXPECT_TRUE (editor.getLocalBounds().contains (corner->getBounds())) << width;
+    }
+
+    // The panel paints every pixel, but the editor claims neither opacity nor the keyboard: JUCE keeps
+    // painting what lies under it, and the host keeps its key commands.
+    EXPECT_FALSE (editor.isOpaque());
+    EXPECT_FALSE (editor.getWantsKeyboardFocus());
 
     // The meters follow the levels 30 times a second.
     EXPECT_TRUE (editor.isTimerRunning());

@@ -123,6 +123,9 @@ TEST_F (FrontPanel, LitPanelIsDrawnInOrderAtEverySize)
 
         ASSERT_EQ (drawn.images.size(), 6u);
         EXPECT_TRUE (drawn.fills.empty());
+        // JUCE's defaults stand: images are resampled at its usual quality, drawn fully opaque.
+        EXPECT_EQ (drawn.resamplingQualityChanges, 0);
+        EXPECT_EQ (drawn.opacityChanges, 0);
         EXPECT_TRUE (sameImage (drawn.images[0].image, background()));
         expectArea (drawn.images[0], {0.0f, 0.0f, (float) c.width, (float) c.height}, "background");
         EXPECT_TRUE (sameImage (drawn.images[1].image, litFaces()));
@@ -377,4 +380,17 @@ TEST_F (FrontPanel, TimerRepaintsOnlyWhenAnAngleChanges)
     processor.outputLevel = 0.05f;
     editor->timerCallback();
     EXPECT_EQ (repaints, 3) << "both moved, one repaint";
+
+    // With the levels steady, nothing else the panel shows asks for a paint: a change of the overload
+    // flag or of "bypass" made elsewhere waits for the next one.
+    processor.correctionActive = true;
+    editor->timerCallback();
+    EXPECT_EQ (repaints, 3) << "overload flag";
+
+    auto* bypass = processor.apvts.getParameter ("bypass");
+    bypass->setValueNotifyingHost (1.0f);
+    editor->timerCallback();
+    bypass->setValueNotifyingHost (0.0f);
+    editor->timerCallback();
+    EXPECT_EQ (repaints, 3) << "bypass from the host";
 }

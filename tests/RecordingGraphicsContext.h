@@ -28,6 +28,9 @@ public:
     std::vector<DrawnImage> images;
     std::vector<FilledRectangle> fills;
     int otherDrawingCalls = 0;
+    // Settings that paint code could change but should leave at JUCE's defaults.
+    int opacityChanges = 0;
+    int resamplingQualityChanges = 0;
 
     bool isVectorDevice() const override { return false; }
     void setOrigin (juce::Point<int> o) override { addTransform (juce::AffineTransform::translation (o)); }
@@ -56,8 +59,8 @@ public:
     void endTransparencyLayer() override { restoreState(); }
 
     void setFill (const juce::FillType& fill) override { state().colour = fill.colour; }
-    void setOpacity (float) override {}
-    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
+    void setOpacity (float) override { ++opacityChanges; }
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override { ++resamplingQualityChanges; }
 
     void fillRect (const juce::Rectangle<int>& r, bool) override { fillRect (r.toFloat()); }
     void fillRect (const juce::Rectangle<float>& r) override

@@ -3,6 +3,7 @@
 geometry the editor relies on, measured from the pixels.
 
 Run: /usr/bin/python3 tests/artwork/test_artwork.py
+Set ARTWORK_IMAGES to a folder to check the images in it instead of resources/.
 """
 
 import math
@@ -15,7 +16,8 @@ import numpy as np
 from PIL import Image
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-RES = os.path.join(ROOT, "resources")
+RES = os.environ.get("ARTWORK_IMAGES") or os.path.join(ROOT, "resources")
+sys.path.insert(0, os.path.join(ROOT, "tools", "artwork"))
 
 JPEGS = {
     "dusk-brindle-bg.jpg": (1774, 660),
@@ -34,6 +36,9 @@ CROPS = {
     "pilot-light-on.jpg": (160, 224),
 }
 PIVOTS = ((860.0, 488.0), (1376.0, 488.0))
+METER_OFFSET = 520
+FACE_WINDOW = (650, 117, 1080, 410)
+WINDOW_LIP_RADIUS = 115.0
 NEEDLE_FOOT = (20.0, 282.0)
 KNOB_RECT = (456, 353, 111, 111)
 DOT_CIRCLE = (511.5, 408.5, 59.0)
@@ -188,11 +193,16 @@ class Needle(unittest.TestCase):
         centre = (body[:167] * cols).sum() / body[:167].sum()
         self.assertAlmostEqual(centre, NEEDLE_FOOT[0], delta=0.3)
 
-    def test_shadow_is_faint_and_to_the_right(self):
+    def test_shadow_is_faint_and_to_the_right_up_to_the_edge(self):
         self.assertEqual(self.alpha[:, :17].max(), 0, "nothing left of the needle")
         right = self.alpha[:167, 23:]
         self.assertGreater(right.max(), 0, "shadow present")
         self.assertLessEqual(right.max(), 50)
+        self.assertTrue((self.alpha[:167, 39] > 0).all(), "the shadow reaches the right edge")
+        # Soft: it thins out toward the edge with no step that would show.
+        profile = self.alpha[:167, 24:].mean(axis=0)
+        self.assertTrue((np.diff(profile) <= 0).all(), profile)
+        self.assertLess(profile[-1], 4)
 
 
 class KnobStrip(unittest.TestCase):
@@ -297,6 +307,186 @@ class MeterScale(unittest.TestCase):
                     housing = sample(lum[..., None], *polar(px, py, self.foot_radius - 5, angle))[0]
                     self.assertGreater(face, 100)
                     self.assertLess(housing, 70)
+
+
+def grey(rgb):
+    return rgb.mean(axis=2)
+
+
+def polar_grid(shape, cx, cy):
+    """Radius and angle (from straight up, clockwise) of every pixel centre."""
+    yy, xx = np.mgrid[0 : shape[0], 0 : shape[1]]
+    dx, dy = xx + 0.5 - cx, yy + 0.5 - cy
+    return np.hypot(dx, dy), np.degrees(np.arctan2(dx, -dy))
+
+
+def face_windows(shape, origin=(0, 0)):
+    """Where the two face windows are, in an image whose top-left pixel is
+    the panel's pixel `origin`."""
+    yy, xx = np.mgrid[0 : shape[0], 0 : shape[1]]
+    x, y = xx + 0.5 + origin[0], yy + 0.5 + origin[1]
+    x0, y0, x1, y1 = FACE_WINDOW
+    inside = np.zeros(shape, bool)
+    for (px, py), dx in zip(PIVOTS, (0, METER_OFFSET)):
+        box = (x >= x0 + dx) & (x <= x1 + dx) & (y >= y0) & (y <= y1)
+        inside |= box & (np.hypot(x - (860 + dx), y - py) >= WINDOW_LIP_RADIUS)
+    return inside
+
+
+def dilated(mask, pixels):
+    out = mask.copy()
+    for _ in range(pixels):
+        grown = out.copy()
+        grown[1:] |= out[:-1]
+        grown[:-1] |= out[1:]
+        grown[:, 1:] |= out[:, :-1]
+        grown[:, :-1] |= out[:, 1:]
+        out = grown
+    return out
+
+
+class PanelLight(unittest.TestCase):
+    """The light falls from the upper left: parts cast shadows down and to
+    the right, and the knob sits in a black well."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bg = grey(pixels("dusk-brindle-bg.jpg"))
+
+    def test_knob_well_is_black_with_a_soft_edge(self):
+        r, _ = polar_grid(self.bg.shape, *DOT_CIRCLE[:2])
+        well = self.bg[r < 48].mean()
+        panel = np.median(self.bg[(r > 64) & (r < 74)])
+        edge = self.bg[(r >= 54) & (r < 56)].mean()
+        self.assertLess(well, 15, "the well is black")
+        self.assertGreater(panel - well, 20, "and stands out from the panel")
+        self.assertTrue(well + 5 < edge < panel - 5, f"its edge fades ({well:.1f}, {edge:.1f}, {panel:.1f})")
+
+    # Shadow region just below or right of a part against one further away,
+    # in the same light: (part, near, far); a region is a box (x0, y0, x1, y1)
+    # or an arc (cx, cy, r0, r1, angle0, angle1) about a round part.
+    SHADOWS = (
+        ("overload plate, below", (200, 316, 500, 321), (200, 332, 500, 338)),
+        ("input meter housing, right", (1103, 150, 1107, 450), (1116, 150, 1122, 450)),
+        ("power switch washer, lower right", (181.0, 422.0, 29.0, 32.0, 110, 160), (181.0, 422.0, 38.0, 42.0, 110, 160)),
+        ("IN badge, lower right", (861.0, 445.0, 22.0, 25.0, 110, 160), (861.0, 445.0, 30.0, 34.0, 110, 160)),
+    )
+
+    def region(self, spec):
+        if len(spec) == 4:
+            x0, y0, x1, y1 = spec
+            return self.bg[y0:y1, x0:x1]
+        cx, cy, r0, r1, a0, a1 = spec
+        r, a = polar_grid(self.bg.shape, cx, cy)
+        return self.bg[(r >= r0) & (r < r1) & (a >= a0) & (a < a1)]
+
+    def test_parts_cast_shadows_down_and_right(self):
+        for name, near, far in self.SHADOWS:
+            with self.subTest(name):
+                shade, light = self.region(near).mean(), self.region(far).mean()
+                self.assertLess(shade, light - 6, f"{shade:.1f} next to it against {light:.1f} further away")
+
+
+class Lettering(unittest.TestCase):
+    """The ink of every caption and title fills its span, both corners
+    included, to within a pixel."""
+
+    # (what, span from (x1, y1) to (x2, y2), ink): brass on the dark panel or
+    # black print on the cream face.
+    SPANS = (
+        ("title area", (152, 112, 519, 176), "brass"),
+        ("OVERLOAD", (256, 234, 514, 257), "brass"),
+        ("overload caption", (256, 267, 515, 292), "brass"),
+        ("POWER", (225, 413, 291, 431), "brass"),
+        ("MIX", (496, 484, 529, 501), "brass"),
+        ("plus sign", (549, 461, 558, 471), "brass"),
+        ("input VU", (835, 313, 888, 342), "print"),
+        ("output VU", (1355, 313, 1408, 342), "print"),
+        ("INPUT LEVEL", (829, 353, 899, 363), "print"),
+        ("OUTPUT LEVEL", (1343, 353, 1424, 363), "print"),
+    )
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bg = pixels("dusk-brindle-bg.jpg")
+
+    def ink(self, box, kind, margin):
+        x0, y0, x1, y1 = box
+        rgb = self.bg[y0 - margin : y1 + 1 + margin, x0 - margin : x1 + 1 + margin]
+        if kind == "brass":
+            return (luminance(rgb) > 85) & (rgb[..., 0] - rgb[..., 2] > 30)
+        return luminance(rgb) < 90
+
+    def extent(self, ink):
+        cols, rows = np.nonzero(ink.any(axis=0))[0], np.nonzero(ink.any(axis=1))[0]
+        return cols.min(), rows.min(), cols.max(), rows.max()
+
+    def test_ink_fills_each_span(self):
+        margin = 3
+        for name, box, kind in self.SPANS:
+            with self.subTest(name):
+                x0, y0, x1, y1 = box
+                left, top, right, bottom = self.extent(self.ink(box, kind, margin))
+                found = (x0 - margin + left, y0 - margin + top, x0 - margin + right, y0 - margin + bottom)
+                for edge, want, got in zip(("left", "top", "right", "bottom"), box, found):
+                    self.assertLessEqual(abs(got - want), 1, f"{edge} edge: ink at {got}, span at {want}")
+
+    def test_minus_sign_fills_its_width_apart_from_the_first_dot(self):
+        box = (467, 455, 480, 467)
+        ink = self.ink(box, "brass", 0)
+        rows = np.nonzero(ink.any(axis=1))[0]
+        gaps = np.nonzero(np.diff(rows) > 2)[0]
+        self.assertEqual(len(gaps), 1, f"the dot and the bar, apart: rows {rows + box[1]}")
+        bar = ink[rows[gaps[0] + 1] :]
+        left, _, right, bottom = self.extent(np.pad(bar, ((rows[gaps[0] + 1], 0), (0, 0))))
+        self.assertLessEqual(abs(left - 0), 1)
+        self.assertLessEqual(abs(right - (box[2] - box[0])), 1)
+        self.assertLessEqual(abs(bottom - (box[3] - box[1])), 1)
+
+
+class LitCrops(unittest.TestCase):
+    """A lit crop changes the background only where its light is."""
+
+    # (crop, what it may change, as a mask over the crop)
+    LIT = (
+        ("vu-on.jpg", lambda shape: face_windows(shape, CROPS["vu-on.jpg"])),
+        ("pilot-light-on.jpg", lambda shape: polar_grid(shape, 38.0, 38.0)[0] < 36),
+        ("switch-on.jpg", lambda shape: np.pad(np.ones((shape[0] - 4, shape[1] - 6), bool), ((2, 2), (3, 3)))),
+    )
+
+    def test_nothing_changes_outside_what_is_lit(self):
+        bg = pixels("dusk-brindle-bg.jpg")
+        for name, lit in self.LIT:
+            with self.subTest(name):
+                crop = pixels(name)
+                h, w = crop.shape[:2]
+                x, y = CROPS[name]
+                change = np.abs(crop - bg[y : y + h, x : x + w]).max(axis=2)
+                # Two pixels of leeway at the edge of the light. The crop and
+                # the background are compressed apart, on different 8 x 8
+                # grids, so sharp edges anywhere differ a little: a few
+                # pixels by up to 20 levels, but not a rim or an area.
+                outside = change[~dilated(lit((h, w)), 2)]
+                self.assertLessEqual(outside.max(), 24, "largest change outside")
+                self.assertLess((outside > 10).mean(), 0.005, "share of pixels changed outside")
+
+
+class MaskHelper(unittest.TestCase):
+    """The generator's masks hold what their paths cover, or it says why not."""
+
+    def test_a_path_is_filled_and_an_empty_one_is_refused(self):
+        import canvas
+
+        def circle(c):
+            c.arc(20, 20, 10, 0, 2 * math.pi)
+
+        mask = canvas.surface_alpha(canvas.blurred_mask(40, 40, 2, circle, 1.0))
+        self.assertAlmostEqual(mask.sum() / 4, math.pi * 100, delta=10)
+        for name, draw in (("nothing", lambda c: None),
+                           ("off the canvas", lambda c: c.rectangle(100, 100, 10, 10))):
+            with self.subTest(name):
+                with self.assertRaises(ValueError):
+                    canvas.blurred_mask(40, 40, 2, draw, 1.0)
 
 
 if __name__ == "__main__":

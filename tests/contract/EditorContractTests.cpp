@@ -1,4 +1,5 @@
 #include "BundleTest.h"
+#include "EditorDisplay.h"
 
 #include "host/EditorWindow.h"
 
@@ -62,6 +63,14 @@ void clickInside (unsigned long hostWindow, int x, int y)
 class Editor : public BundleTest
 {
 protected:
+    void SetUp() override
+    {
+        if (const auto unfit = displayUnfitForEditor())
+            GTEST_SKIP() << *unfit;
+
+        BundleTest::SetUp();
+    }
+
     std::unique_ptr<EditorWindow> openEditor()
     {
         std::string error;

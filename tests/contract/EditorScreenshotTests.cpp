@@ -5,6 +5,7 @@
 
 #include "BundleTest.h"
 
+#include "EditorDisplay.h"
 #include "host/EditorWindow.h"
 
 #include <algorithm>
@@ -186,10 +187,12 @@ std::vector<int> darkeningAlongNeedle (const Picture& picture, const Picture& re
 
 /** The needle stands at the law's angle: its line is dark where the reference's needle is not (but for
     a point or two where it crosses the dark print of the scale), and lines a few degrees to either
-    side are not. */
+    side are not. The needle's soft shadow thins out over 20 design pixels to its right: near the foot
+    at the smallest size its faint end falls on the line beside it, a few levels a pixel, far short of
+    a needle. */
 void expectNeedleAt (const Picture& picture, const Picture& reference, float pivotX, float angle)
 {
-    constexpr int needleDarkening = 120, noDarkening = 30;
+    constexpr int needleDarkening = 120, noDarkening = 45;
     constexpr float aside = 0.12f;
     const auto isDark = [] (int sum) { return sum > needleDarkening; };
     const auto isNotDark = [] (int sum) { return sum < noDarkening; };
@@ -240,6 +243,14 @@ const EditorWindow::Size sizes[] = {{887, 330}, {1248, 464}, {1774, 660}};
 class EditorScreenshots : public BundleTest
 {
 protected:
+    void SetUp() override
+    {
+        if (const auto unfit = displayUnfitForEditor())
+            GTEST_SKIP() << *unfit;
+
+        BundleTest::SetUp();
+    }
+
     /** Pictures of the editor's present state at every size, each also saved as a PNG file. */
     std::vector<Picture> photograph (EditorWindow& editor, const std::string& state)
     {
@@ -296,6 +307,12 @@ TEST_F (EditorScreenshots, LampSwitchFacesAndNeedlesSitWhereTheyBelongAtEverySiz
     switchOff->add (parameterIdFor ("bypass"), 1.0);
     render (*instance, makeTone (4800, toneDb), switchOff);
     const auto bypassed = photograph (*editor, "bypassed");
+
+    // A picture the display could not give whole would be read past its end below.
+    for (const auto* state : {&idle, &lampOff, &lampOn, &bypassed})
+        for (size_t i = 0; i < std::size (sizes); ++i)
+            ASSERT_EQ ((*state)[i].rgb.size(), static_cast<size_t> (sizes[i].width * sizes[i].height * 3))
+                << "no whole picture of the editor at " << sizes[i].width << " x " << sizes[i].height;
 
     for (size_t i = 0; i < std::size (sizes); ++i)
     {

@@ -145,12 +145,21 @@ def fine_noise(rng, h, w, sigma=0.0):
 
 
 def blurred_mask(width, height, scale, draw, sigma):
-    """A8 surface: whatever `draw(ctx)` fills, blurred by sigma panel pixels."""
+    """A8 surface: the path that `draw(ctx)` builds, filled and blurred by
+    sigma panel pixels. `draw` may set the fill rule; it must not fill.
+
+    A path that covers nothing on the canvas is a mistake in the caller (a
+    shadow or recess that would silently vanish), so it raises ValueError.
+    """
     mask = new_surface(width, height, scale, cairo.FORMAT_A8)
     ctx = new_context(mask)
+    ctx.set_source_rgba(0, 0, 0, 1)
     draw(ctx)
-    a = gaussian(surface_alpha(mask), sigma * scale)
-    return alpha_surface(a, scale)
+    ctx.fill()
+    a = surface_alpha(mask)
+    if not a.any():
+        raise ValueError("mask path covers nothing: is it empty, already filled or off the canvas?")
+    return alpha_surface(gaussian(a, sigma * scale), scale)
 
 
 def rounded_rect(ctx, x, y, w, h, r):
@@ -171,8 +180,10 @@ class TextBox:
     """Places capitals so that their ink fills a given box.
 
     mode "spread": the ink height fills the box and the letter spacing
-    stretches the ink to the box width. mode "fit": the ink height fills the
-    box (shrunk if too wide) and the line is centred with `tracking` em.
+    stretches the ink to the box width. mode "fill": the ink height fills the
+    box, letters `tracking` em apart, and the line is drawn wider or narrower
+    to fill the box width. mode "fit": the ink height fills the box (shrunk if
+    too wide) and the line is centred with `tracking` em.
     """
 
     def __init__(self, family, weight=cairo.FONT_WEIGHT_NORMAL):
@@ -205,6 +216,8 @@ class TextBox:
         if mode == "spread":
             _, left, right, top, bottom = self._measure(ctx, text, size, 0.0)
             tracking = (bw - (right - left)) / max(len(text) - 1, 1)
+        elif mode == "fill":
+            tracking = tracking_em * size
         else:
             tracking = tracking_em * size
             _, left, right, top, bottom = self._measure(ctx, text, size, tracking)
@@ -212,10 +225,15 @@ class TextBox:
                 size *= bw / (right - left)
                 tracking = tracking_em * size
         xs, left, right, top, bottom = self._measure(ctx, text, size, tracking)
-        ox = x0 + (bw - (right - left)) / 2.0 - left
+        stretch = bw / (right - left) if mode == "fill" else 1.0
+        ox = x0 + (bw - (right - left) * stretch) / 2.0 - left * stretch
         oy = y0 + (bh - (bottom - top)) / 2.0 - top
         for ch, x in zip(text, xs):
             if ch.isspace():
                 continue
-            ctx.move_to(ox + x, oy)
+            ctx.save()
+            ctx.translate(ox + x * stretch, oy)
+            ctx.scale(stretch, 1.0)
+            ctx.move_to(0, 0)
             ctx.text_path(ch)
+            ctx.restore()

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Renders the six front-panel images into resources/.
 
-Usage: /usr/bin/python3 tools/artwork/generate.py [--previews DIR]
+Usage: /usr/bin/python3 tools/artwork/generate.py [--out DIR]   (default resources/)
 
 The output depends only on this code and on Debian's python3-cairo,
 python3-numpy, python3-pil and fonts-urw-base35: every random texture is

@@ -12,8 +12,13 @@ WIDTH, HEIGHT = 40, 282
 VISIBLE_ROWS = 167
 SS = 8
 TIP_WIDTH, FOOT_WIDTH = 1.5, 3.5
-SHADOW_OFFSET = 3.5
-SHADOW_ALPHA = 45.0 / 255.0
+# The needle floats a few millimetres over the face; the light from the upper
+# left throws its shadow to the right. A tight core under the needle's edge
+# and a wide penumbra that thins out to a trace at the image's right edge, so
+# the shadow has no end that shows at any size the editor draws it.
+SHADOW_OFFSET = 4.0
+SHADOW_CORE_SIGMA, SHADOW_PENUMBRA_SIGMA = 1.5, 7.0
+SHADOW_ALPHA = 46.0 / 255.0
 
 
 def needle_coverage(offset_x):
@@ -36,11 +41,19 @@ def render_needle():
     body = downsample(needle_coverage(0.0))
     # A whisker of softening so the edges do not look cut out.
     body = np.clip(gaussian(body, 0.35) * 1.05, 0, 1)
-    shadow = gaussian(downsample(needle_coverage(SHADOW_OFFSET)), 1.3)
-    shadow = np.clip(shadow / max(float(shadow.max()), 1e-6), 0, 1) * SHADOW_ALPHA
-    cols = np.arange(WIDTH)
-    # The shadow only falls to the right of the needle's centre line.
-    shadow[:, cols < WIDTH // 2] = 0
+    cast = downsample(needle_coverage(SHADOW_OFFSET))
+    core = gaussian(cast, SHADOW_CORE_SIGMA)
+    penumbra = gaussian(cast, SHADOW_PENUMBRA_SIGMA)
+    shadow = 0.65 * core / max(float(core.max()), 1e-6) + 0.35 * penumbra / max(float(penumbra.max()), 1e-6)
+    # It falls only to the right: it rises from under the needle's right
+    # edge instead of starting at a line.
+    x = np.arange(WIDTH) + 0.5
+    rise = np.clip((x - WIDTH / 2.0) / 2.5, 0, 1)
+    shadow = shadow * (rise * rise * (3 - 2 * rise))[None, :]
+    # As dark along the whole needle: the thin tip throws as deep a shadow
+    # as the foot, only a narrower one.
+    rows = shadow.max(axis=1, keepdims=True)
+    shadow = np.where(rows > 0, shadow / np.maximum(rows, 1e-6), 0) * SHADOW_ALPHA
     a = body + shadow * (1 - body)
     rgb = np.zeros((HEIGHT, WIDTH, 3), np.float32)
     # Near-black paint with a faint warm sheen along the left (lit) edge.

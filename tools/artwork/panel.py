@@ -14,7 +14,7 @@ import dial
 from canvas import (FONT_NARROW, FONT_SANS, FONT_TITLE, TextBox, alpha_surface,
                     blurred_mask, box_blur_x, fine_noise, gaussian, new_context,
                     new_surface, polar, rgba_surface, rounded_rect, smooth_noise,
-                    surface_rgba)
+                    surface_alpha, surface_rgba)
 
 WIDTH, HEIGHT = 1774, 660
 SCALE = 2  # supersampling factor; the result is box-filtered down to 1x
@@ -36,6 +36,10 @@ SCALE_ARC_RADIUS = 258.0
 NUMERAL_RADIUS = 283.0
 PERCENT_RADIUS = 238.0
 
+# The room light comes from the upper left: every part that stands off the
+# panel casts its shadow along this direction, by its height in pixels.
+SHADOW_DIRECTION = (0.55, 0.835)
+
 BRASS_LIGHT = (0.93, 0.80, 0.52)
 BRASS_MID = (0.78, 0.62, 0.34)
 BRASS_DARK = (0.55, 0.41, 0.20)
@@ -45,6 +49,31 @@ RED_INK = (0.72, 0.10, 0.07)
 
 def srgb(r, g, b):
     return (r / 255.0, g / 255.0, b / 255.0)
+
+
+def span(x1, y1, x2, y2):
+    """The box of pixels from (x1, y1) to (x2, y2), both included, in the
+    continuous coordinates that cairo draws in."""
+    return (x1, y1, x2 + 1, y2 + 1)
+
+
+def cast(height):
+    return height * SHADOW_DIRECTION[0], height * SHADOW_DIRECTION[1]
+
+
+def feather(box, width, dx, dy):
+    """Alpha (at SCALE) that is 1 inside `box` and falls smoothly to 0 at its
+    edges over `width` pixels, sampled where a mask painted at (dx, dy)
+    lands, so a shadow clipped to the box fades out instead of stopping."""
+    x0, y0, x1, y1 = box
+    xs = (np.arange(WIDTH * SCALE, dtype=np.float32) + 0.5) / SCALE + dx
+    ys = (np.arange(HEIGHT * SCALE, dtype=np.float32) + 0.5) / SCALE + dy
+
+    def ramp(v, lo, hi):
+        t = np.clip(np.minimum(v - lo, hi - v) / width, 0, 1)
+        return t * t * (3 - 2 * t)
+
+    return ramp(ys, y0, y1)[:, None] * ramp(xs, x0, x1)[None, :]
 
 
 class Panel:
@@ -68,19 +97,29 @@ class Panel:
         self.ctx.set_source_surface(tex, 0, 0)
         self.ctx.fill()
 
-    def shadow(self, draw, dx, dy, sigma, opacity, colour=(0, 0, 0)):
+    def shadow(self, draw, height, sigma, opacity, within=None):
+        """The shadow of a part standing `height` pixels off the panel. With
+        `within`, a box the shadow must stay inside (a lit crop's square), it
+        fades out over the last pixels before the box's edges."""
+        dx, dy = cast(height)
         mask = blurred_mask(WIDTH, HEIGHT, SCALE, draw, sigma)
+        if within is not None:
+            a = surface_alpha(mask) * feather(within, 4.0, dx, dy)
+            mask = alpha_surface(a, SCALE)
         ctx = self.ctx
         ctx.save()
-        ctx.set_source_rgba(*colour, opacity)
+        ctx.set_source_rgba(0, 0, 0, opacity)
         ctx.mask_surface(mask, dx, dy)
         ctx.restore()
 
-    def inner_shadow(self, draw, dx, dy, sigma, opacity):
-        """Darkens the inside of a recessed shape along its upper-left rim."""
+    def inner_shadow(self, draw, depth, sigma, opacity):
+        """Darkens the inside of a recess `depth` pixels deep along its
+        upper-left rim, where the rim stands between it and the light."""
+        dx, dy = cast(depth)
 
         def outside(c):
             c.rectangle(-50, -50, WIDTH + 100, HEIGHT + 100)
+            c.new_sub_path()
             draw(c)
             c.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
 
@@ -166,7 +205,7 @@ class Panel:
 
     def screw(self, cx, cy, r, slot_angle, seed):
         ctx = self.ctx
-        self.shadow(lambda c: c.arc(cx, cy, r, 0, 2 * math.pi), 1.2, 1.8, 1.6, 0.7)
+        self.shadow(lambda c: c.arc(cx, cy, r, 0, 2 * math.pi), 2.2, 1.6, 0.7)
         ctx.save()
         ctx.arc(cx, cy, r, 0, 2 * math.pi)
         g = cairo.RadialGradient(cx - r * 0.4, cy - r * 0.45, r * 0.1, cx, cy, r * 1.05)
@@ -282,7 +321,13 @@ class Panel:
         ctx.rectangle(0, UNIT_TOP, WIDTH, UNIT_BOTTOM - UNIT_TOP)
         self.fill_with(tex)
         ctx.restore()
+        # Scratches belong to the metal: none runs off it onto the shelf or
+        # the backdrop.
+        ctx.save()
+        ctx.rectangle(0, UNIT_TOP, WIDTH, UNIT_BOTTOM - UNIT_TOP)
+        ctx.clip()
         self.scratches(102, (4, UNIT_TOP + 4, WIDTH - 4, UNIT_BOTTOM - 4), 900, bright=0.6)
+        ctx.restore()
         # Rubbed-through edges: worn paint shows lighter metal at the border.
         for x0, x1 in ((0, EAR_WIDTH), (EAR_WIDTH, WIDTH - EAR_WIDTH), (WIDTH - EAR_WIDTH, WIDTH)):
             ctx.save()
@@ -336,7 +381,7 @@ class Panel:
                 ctx.set_source(g)
                 ctx.fill()
                 ctx.restore()
-                self.inner_shadow(slot, 1.5, 2.5, 2.0, 0.9)
+                self.inner_shadow(slot, 2.8, 2.0, 0.9)
                 ctx.save()
                 ctx.translate(0, 0.8)
                 slot(ctx)
@@ -356,21 +401,21 @@ class Panel:
             self.screw(x, y, 8.0, 0.3 + i * 0.7, 300 + i)
 
     def title(self):
-        box = (152, 112, 519, 150)
+        box = span(152, 112, 519, 149)
         self.brass_lettering(
             lambda c: TextBox(FONT_TITLE, cairo.FONT_WEIGHT_BOLD).path(c, "DUSK BRINDLE", box, "spread"),
             box, wear_seed=41)
         rule_y = 168.5
-        sub = (236, 162, 435, 175)
+        sub = span(236, 163, 435, 176)
         self.brass_lettering(
             lambda c: TextBox(FONT_SANS).path(c, "QUILLON AUDIO", sub, "spread"),
             sub, wear_seed=42)
 
         def rules(c):
             c.rectangle(152, rule_y - 0.75, 72, 1.5)
-            c.rectangle(447, rule_y - 0.75, 72, 1.5)
+            c.rectangle(448, rule_y - 0.75, 72, 1.5)
 
-        self.brass_lettering(rules, (152, 167, 519, 170))
+        self.brass_lettering(rules, span(152, 167, 519, 170))
 
     # ----- overload plate and lamp --------------------------------------
 
@@ -380,7 +425,7 @@ class Panel:
         def plate(c):
             rounded_rect(c, 153, 210, 386, 104, 6)
 
-        self.shadow(plate, 2.5, 4.0, 4.0, 0.75)
+        self.shadow(plate, 4.8, 4.0, 0.75)
         rng = self.rng(61)
         h, w = self.ph, self.pw
         shade = 1.0 + 0.30 * box_blur_x(rng.standard_normal((h, w)).astype(np.float32), 80 * SCALE) * 5.0
@@ -422,7 +467,7 @@ class Panel:
         inset(ctx)
         self.fill_with(self.metal(63, srgb(22, 20, 18), blotch=0.08, brush=0.03))
         ctx.restore()
-        self.inner_shadow(inset, 1.5, 2.0, 2.5, 0.85)
+        self.inner_shadow(inset, 2.6, 2.5, 0.85)
         ctx.save()
         ctx.move_to(244, 302.5)
         ctx.line_to(525, 302.5)
@@ -431,11 +476,11 @@ class Panel:
         ctx.stroke()
         ctx.restore()
 
-        box = (256, 234, 514, 257)
+        box = span(256, 234, 514, 257)
         self.brass_lettering(lambda c: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, "OVERLOAD", box, "spread"),
                              box, wear_seed=64)
-        lines = (("WHILE LIT, THE UNIT IS ACTIVELY CORRECTING", (256, 267, 515, 277)),
-                 ("HIGH-FREQUENCY BUILD-UP ABOVE 4 KHZ", (256, 282, 515, 292)))
+        lines = (("WHILE LIT, THE UNIT IS ACTIVELY CORRECTING", span(256, 267, 515, 276)),
+                 ("HIGH-FREQUENCY BUILD-UP ABOVE 4 KHZ", span(256, 283, 515, 292)))
         for text, b in lines:
             self.brass_lettering(lambda c, t=text, b=b: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, t, b, "spread"),
                                  b)
@@ -444,7 +489,7 @@ class Panel:
         ctx = self.ctx
         cx, cy = LAMP_CENTRE
         outer, lens = 31.0, 21.0
-        self.shadow(lambda c: c.arc(cx, cy, outer, 0, 2 * math.pi), 2.0, 3.0, 3.0, 0.8)
+        self.shadow(lambda c: c.arc(cx, cy, outer, 0, 2 * math.pi), 3.6, 3.0, 0.8)
         # Bezel: a turned chrome ring with a knurled flank.
         ctx.save()
         ctx.arc(cx, cy, outer, 0, 2 * math.pi)
@@ -540,7 +585,7 @@ class Panel:
         ctx = self.ctx
         cx, cy = SWITCH_CENTRE
         washer, nut = 28.0, 16.5
-        self.shadow(lambda c: c.arc(cx, cy, washer, 0, 2 * math.pi), 1.5, 2.5, 2.5, 0.8)
+        self.shadow(lambda c: c.arc(cx, cy, washer, 0, 2 * math.pi), 2.9, 2.5, 0.8)
         ctx.save()
         ctx.arc(cx, cy, washer, 0, 2 * math.pi)
         g = cairo.LinearGradient(cx - washer, cy - washer, cx + washer, cy + washer)
@@ -568,7 +613,7 @@ class Panel:
         corners = [polar(cx, cy, nut, math.radians(30 + 60 * k)) for k in range(6)]
         inner = [polar(cx, cy, nut - 3.5, math.radians(30 + 60 * k)) for k in range(6)]
         self.shadow(lambda c: [c.move_to(*corners[0])] + [c.line_to(*p) for p in corners[1:]] + [c.close_path()],
-                    1.2, 2.0, 1.5, 0.8)
+                    2.3, 1.5, 0.8)
         ctx.save()
         for k in range(6):
             a, b = corners[k], corners[(k + 1) % 6]
@@ -600,13 +645,14 @@ class Panel:
         # The lever: only this differs between off and on, and it stays
         # inside the switch's square so the on crop has untouched edges.
         x, y, w, h = SWITCH_RECT
+        lever_box = (x + 3, y + 2, x + w - 3, y + h - 2)
         ctx.save()
-        ctx.rectangle(x + 3, y + 2, w - 6, h - 4)
+        ctx.rectangle(lever_box[0], lever_box[1], w - 6, h - 4)
         ctx.clip()
-        self.lever(cx, cy, -1 if self.switch_on else 1)
+        self.lever(cx, cy, -1 if self.switch_on else 1, lever_box)
         ctx.restore()
 
-    def lever(self, cx, cy, direction):
+    def lever(self, cx, cy, direction, box):
         """Chrome bat lever tilted toward the viewer, up (-1) or down (+1)."""
         ctx = self.ctx
         length = 27.0
@@ -623,7 +669,7 @@ class Panel:
                 c.arc_negative(cx + dx, cy + dy, base_w / 2, 0, math.pi)
             c.close_path()
 
-        self.shadow(lambda c: body(c), 3.5, 4.5 if direction > 0 else 2.5, 2.2, 0.65)
+        self.shadow(lambda c: body(c), 7.0, 2.4, 0.75, within=box)
         ctx.save()
         body(ctx)
         g = cairo.LinearGradient(cx - tip_w / 2, 0, cx + tip_w / 2, 0)
@@ -656,7 +702,7 @@ class Panel:
         ctx.set_source_rgba(0.02, 0.02, 0.02, 0.96)
         ctx.mask_surface(mask, 0, 0)
         ctx.restore()
-        self.shadow(lambda c: c.arc(cx, cy, 53.5, 0, 2 * math.pi), 2.0, 3.0, 3.0, 0.8)
+        self.shadow(lambda c: c.arc(cx, cy, 53.5, 0, 2 * math.pi), 3.6, 3.0, 0.8)
 
         # Each dot gets its own little brass gradient, so they read alike
         # all round the scale.
@@ -670,20 +716,22 @@ class Panel:
 
             self.brass_lettering(dot, (x - size, y - size, x + size, y + size))
 
+        # The first dot stands inside the minus sign's box: the bar lies along
+        # the box's bottom so the two read as a dot and a sign, not one glyph.
         def minus(c):
-            c.rectangle(468.0, 460.0, 11.0, 2.6)
+            c.rectangle(467.0, 465.4, 14.0, 2.6)
 
         def plus(c):
-            c.rectangle(549.5, 464.9, 8.0, 2.2)
-            c.rectangle(552.4, 462.0, 2.2, 8.0)
+            c.rectangle(549.0, 465.4, 10.0, 2.2)
+            c.rectangle(552.9, 461.0, 2.2, 11.0)
 
-        self.brass_lettering(minus, (467, 455, 480, 467))
-        self.brass_lettering(plus, (549, 461, 558, 471))
-        box = (496, 484, 529, 501)
-        self.brass_lettering(lambda c: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, "MIX", box, "fit", 0.08),
+        self.brass_lettering(minus, span(467, 455, 480, 467))
+        self.brass_lettering(plus, span(549, 461, 558, 471))
+        box = span(496, 484, 529, 501)
+        self.brass_lettering(lambda c: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, "MIX", box, "fill", 0.08),
                              box)
-        label = (225, 413, 291, 431)
-        self.brass_lettering(lambda c: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, "POWER", label, "fit", 0.08),
+        label = span(225, 413, 291, 431)
+        self.brass_lettering(lambda c: TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(c, "POWER", label, "fill", 0.08),
                              label)
 
     # ----- meters -------------------------------------------------------
@@ -727,7 +775,7 @@ class Panel:
 
     def meter(self, dx, caption, badge, seed):
         ctx = self.ctx
-        self.shadow(lambda c: self.housing_path(c, dx), 4.0, 6.0, 6.0, 0.8)
+        self.shadow(lambda c: self.housing_path(c, dx), 7.2, 6.0, 0.8)
         ctx.save()
         self.housing_path(ctx, dx)
         self.fill_with(self.housing_texture)
@@ -766,20 +814,10 @@ class Panel:
         ctx.stroke()
         ctx.restore()
 
-        if self.faces_lit:
-            # Light from the face spills onto the polished rim.
-            ctx.save()
-            self.window_path(ctx, dx)
-            ctx.set_line_width(9.0)
-            ctx.set_operator(cairo.OPERATOR_ADD)
-            ctx.set_source_rgba(0.30, 0.17, 0.04, 0.5)
-            ctx.stroke()
-            ctx.restore()
-
         self.face(dx)
 
         # Rim of the window: shadow cast into the recess, light on the lip.
-        self.inner_shadow(lambda c: self.window_path(c, dx), 2.5, 4.0, 4.0, 0.75)
+        self.inner_shadow(lambda c: self.window_path(c, dx), 4.8, 4.0, 0.75)
         ctx.save()
         self.window_path(ctx, dx)
         ctx.set_line_width(1.6)
@@ -921,7 +959,7 @@ class Panel:
             small.path(ctx, str(p), (x - 11, y - 4.5, x + 11, y + 4.5), "fit", 0.03)
             ctx.set_source_rgba(*INK, ink_alpha * 0.9)
             ctx.fill()
-        vu = (835 + px - PIVOT[0], 313, 888 + px - PIVOT[0], 342)
+        vu = span(835 + px - PIVOT[0], 313, 888 + px - PIVOT[0], 342)
         TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(ctx, "VU", vu, "spread")
         ctx.set_source_rgba(*INK, ink_alpha)
         ctx.fill()
@@ -931,7 +969,7 @@ class Panel:
         ctx.save()
         self.window_path(ctx, 0 if box[0] < 1000 else METER_OFFSET)
         ctx.clip()
-        TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(ctx, box[4], box[:4], "spread")
+        TextBox(FONT_NARROW, cairo.FONT_WEIGHT_BOLD).path(ctx, box[4], span(*box[:4]), "spread")
         ctx.set_source_rgba(*INK, 0.88)
         ctx.fill()
         ctx.restore()
@@ -939,7 +977,7 @@ class Panel:
     def badge(self, cx, cy, text):
         ctx = self.ctx
         r = 21.0
-        self.shadow(lambda c: c.arc(cx, cy, r, 0, 2 * math.pi), 1.5, 2.5, 2.0, 0.8)
+        self.shadow(lambda c: c.arc(cx, cy, r, 0, 2 * math.pi), 2.9, 2.0, 0.8)
         ctx.save()
         ctx.arc(cx, cy, r, 0, 2 * math.pi)
         g = cairo.LinearGradient(cx - r, cy - r, cx + r, cy + r)
@@ -952,7 +990,7 @@ class Panel:
         ctx.set_source_rgb(0.07, 0.065, 0.06)
         ctx.fill()
         ctx.restore()
-        self.inner_shadow(lambda c: c.arc(cx, cy, r - 3.0, 0, 2 * math.pi), 1.0, 1.5, 1.5, 0.8)
+        self.inner_shadow(lambda c: c.arc(cx, cy, r - 3.0, 0, 2 * math.pi), 1.8, 1.5, 0.8)
         half = 13.0 if len(text) > 2 else 8.0
         box = (cx - half, cy - 6.5, cx + half, cy + 6.5)
         self.brass_lettering(lambda c: TextBox(FONT_SANS, cairo.FONT_WEIGHT_BOLD).path(c, text, box, "fit", 0.06), box)

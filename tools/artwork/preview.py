@@ -1,16 +1,16 @@
 #!/usr/bin/python3
 """Composites the committed images the way the editor draws them.
 
-Usage: /usr/bin/python3 tools/artwork/preview.py [OUT_DIR]   (default build/previews)
+Usage: /usr/bin/python3 tools/artwork/preview.py [--out DIR] [--images DIR]
 
 Writes, for a few needle angles and knob frames, the panel at design size and
 at the smallest editor size (887 x 330), lit and bypassed, for checking
 registration and legibility by eye.
 """
 
+import argparse
 import math
 import os
-import sys
 
 from PIL import Image
 
@@ -19,8 +19,11 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 RES = os.path.join(ROOT, "resources")
 
 
+IMAGES = RES
+
+
 def load(name):
-    return Image.open(os.path.join(RES, name)).convert("RGBA")
+    return Image.open(os.path.join(IMAGES, name)).convert("RGBA")
 
 
 def needle_at(canvas, needle, angle, pivot):
@@ -49,7 +52,12 @@ def compose(lit, angle_in, angle_out, frame, lamp=True):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "previews")
+    global IMAGES
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.join(ROOT, "build", "previews"), help="folder for the previews")
+    parser.add_argument("--images", default=RES, help="folder of the six images (a generator run's --out)")
+    args = parser.parse_args()
+    IMAGES, out = args.images, args.out
     os.makedirs(out, exist_ok=True)
     cases = [
         ("rest-bypassed", False, -0.62, -0.62, 16),
