@@ -176,21 +176,33 @@ TEST (BandFilterBank, ResetClearsTheDelayStatesButKeepsTheTuning)
 {
     BandFilterBank bank;
     bank.prepare (1);
-    bank.setCoefficients (2, bellValues (2, -12.0f));
+    for (int band = 0; band < numBands; ++band)
+        bank.setCoefficients (band, bellValues (band, -12.0f));
 
-    juce::AudioBuffer<float> impulse (1, 64);
-    impulse.clear();
-    impulse.setSample (0, 0, 1.0f);
-    auto first = impulse;
-    bank.applyInSeries (0, first.getWritePointer (0), 64);
-    bank.endBlock (0);
+    juce::AudioBuffer<float> noise (1, 64);
+    juce::Random random (9);
+    Signals::noise (noise, -6.0, random);
+
+    auto run = [&]
+    {
+        auto output = noise;
+        bank.applyInSeries (0, output.getWritePointer (0), 64);
+        bank.endBlock (0);
+        return output;
+    };
+
+    auto sameOutput = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    { return std::memcmp (a.getReadPointer (0), b.getReadPointer (0), 64 * sizeof (float)) == 0; };
+
+    const auto first = run();
+    ASSERT_GT (Signals::peak (first), 0.1f) << "six tuned bells pass the noise";
+
+    // What a run leaves in the delay states is heard at the start of the next one, unless reset clears it.
+    const auto carriedOver = run();
+    ASSERT_FALSE (sameOutput (carriedOver, first));
 
     bank.reset();
-    auto second = impulse;
-    bank.applyInSeries (0, second.getWritePointer (0), 64);
-
-    for (int i = 0; i < 64; ++i)
-        EXPECT_EQ (second.getSample (0, i), first.getSample (0, i)) << i;
+    EXPECT_TRUE (sameOutput (run(), first));
 }
 
 TEST (BandFilterBank, StatesThatAreNoLongerFiniteAreClearedAtTheEndOfTheBlock)
