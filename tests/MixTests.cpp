@@ -48,9 +48,6 @@ struct ToneThroughTheBells
 
 TEST (Mix, TheFullCutAtABandCentreCostsAbout2DbAtFullBlend)
 {
-    const auto lawDb = mixedGainDb (0.25, std::pow (10.0, -18.0 / 20.0));
-    EXPECT_NEAR (lawDb, -2.1, 0.05);
-
     ToneThroughTheBells tone (0.25f);
     ASSERT_EQ (tone.prepared.processor.getBandCutDb (5), -18.0f);
 
@@ -63,7 +60,15 @@ TEST (Mix, TheFullCutAtABandCentreCostsAbout2DbAtFullBlend)
     EXPECT_NEAR (std::abs (BandTable::bellResponse (5, -18.0, 18000.0, 44100.0)),
                  std::pow (10.0, -18.0 / 20.0), 1.0e-12)
         << "at its centre a bell's response is its gain";
-    EXPECT_NEAR (tone.run (200), mixedGainDb (0.25, wet), 0.02);
+
+    const auto measuredDb = tone.run (200);
+    EXPECT_NEAR (measuredDb, mixedGainDb (0.25, wet), 0.02);
+
+    // Band 5's full cut alone would cost 2.1 dB and the other bands' skirts add a little; with no wet
+    // signal at all, the three quarters of dry signal would still be left: 2.5 dB down.
+    const auto oneBandDb = mixedGainDb (0.25, std::pow (10.0, -18.0 / 20.0));
+    EXPECT_LT (measuredDb, oneBandDb);
+    EXPECT_GT (measuredDb, Signals::toDb (0.75));
 }
 
 TEST (Mix, NoBlendReturnsTheInputOnceTheMixerHasGlided)
