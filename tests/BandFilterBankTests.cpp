@@ -231,8 +231,8 @@ namespace
 {
 /** A processor at 96 kHz, where every band and half an octave above it lies below half the rate, whose
     bells have been driven into a cut by a loud tone and are now heard through a faint probe tone. The
-    probe stays under the release point, so the cuts glide back by a known step per block and nothing
-    but the probe moves them; each is read after the block it shaped. */
+    probe stays under the release point, so the detectors only let the cuts glide back, one small step
+    per block; each cut is read after the block it shaped. */
 struct BellProbe
 {
     static constexpr double rate = 96000.0;
@@ -248,7 +248,8 @@ struct BellProbe
         prepared.set ("character", 2.0f);
         double phase = 0.0;
 
-        for (int i = 0; i < 4800; ++i)
+        // One glide's worth of blocks: the cuts come close to where the tone puts them.
+        for (int i = 0; i < (int) (0.05 * rate); ++i)
         {
             auto buffer = prepared.makeBuffer (driveBlock);
             Signals::sine (buffer, BandTable::centresHz[band], -6.0, rate, phase);
