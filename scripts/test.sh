@@ -14,5 +14,9 @@ fi
 # A minute of fuzzing the saved state, in a clang build of its own (build-fuzz/).
 bash scripts/fuzz.sh 60
 
+# Restoring and saving while audio runs, under ThreadSanitizer, in a clang build of its own (build-tsan/)
+# that compiles only that test; a reported race fails the run.
+bash scripts/tsan.sh
+
 # Last, so that its summary closes the run.
 "${run[@]}" ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,8 +1,8 @@
+#include "BandTable.h"
 #include "PreparedProcessor.h"
 #include "Signals.h"
 #include "engine/BandTarget.h"
 
-#include <complex>
 #include <gtest/gtest.h>
 
 namespace
@@ -10,23 +10,12 @@ namespace
 constexpr int numBands = DuskBrindleAudioProcessor::numBands;
 const char* const voicings[]{"Silk", "Dusk", "Air"};
 
-const float expectedThresholds[3][numBands]{
-    {-8.0f, -10.0f, -12.0f, -14.0f, -16.0f, -18.0f},
-    {-10.0f, -12.0f, -14.0f, -16.0f, -18.0f, -20.0f},
-    {-12.0f, -14.0f, -16.0f, -18.0f, -20.0f, -22.0f},
-};
+const auto& expectedThresholds = BandTable::thresholdsDb;
 
-// The textbook constant-peak band-pass (bilinear transform, peak gain 1 at the centre), evaluated
-// in double precision: how much of a tone at `frequency` a band's detector lets through.
+// How much of a tone at `frequency` a band's detector lets through.
 double bandPassMagnitude (int band, double frequency, double sampleRate)
 {
-    const auto w0 = juce::MathConstants<double>::twoPi *
-                    DuskBrindleAudioProcessor::bandCenters[(size_t) band] / sampleRate;
-    const auto alpha = std::sin (w0) / (2.0 * (double) DuskBrindleAudioProcessor::bandQ[(size_t) band]);
-    const auto z = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
-    const auto numerator = alpha - alpha * z * z;
-    const auto denominator = (1.0 + alpha) - 2.0 * std::cos (w0) * z + (1.0 - alpha) * z * z;
-    return std::abs (numerator / denominator);
+    return std::abs (BandTable::bandPassResponse (band, frequency, sampleRate));
 }
 
 // A glide restarted at every block toward targets that hardly move covers this share of the way.
@@ -57,8 +46,7 @@ float cutAfterTwoTones (int voicing, int band, double relativeDb, int numBlocks,
     {
         auto buffer = prepared.makeBuffer();
         Signals::sine (buffer, fillerHz, fillerPeakDb, rate, fillerPhase);
-        Signals::addSine (buffer, DuskBrindleAudioProcessor::bandCenters[(size_t) band], tonePeakDb, rate,
-                          tonePhase);
+        Signals::addSine (buffer, BandTable::centresHz[band], tonePeakDb, rate, tonePhase);
         prepared.process (buffer);
         flagged = prepared.processor.correctionActive.load();
     }
@@ -158,8 +146,7 @@ TEST (BandDetection, APureToneIsCutByItsThresholdAtMost18Db)
             for (int i = 0; i < numBlocks; ++i)
             {
                 auto buffer = prepared.makeBuffer();
-                Signals::sine (buffer, DuskBrindleAudioProcessor::bandCenters[(size_t) band], -6.0, rate,
-                               phase);
+                Signals::sine (buffer, BandTable::centresHz[band], -6.0, rate, phase);
                 prepared.process (buffer);
             }
 
@@ -216,6 +203,55 @@ TEST (BandDetection, ReleasesBelowMinus60DbAndDetectsFromIt)
                 << c.value << " on " << loudChannel;
             EXPECT_EQ (prepared.processor.getBandCutDb (5) < 0.0f, c.detects)
                 << c.value << " on " << loudChannel;
+        }
+    }
+}
+
+// Half an octave either side of a band's centre the tone reaches every detector at a level set by its
+// centre and its Q, and each band over its threshold is cut by the excess: a centre moved by 500 Hz or
+// a Q swapped with a neighbour's changes that level by half a dB or more.
+TEST (BandDetection, EachDetectorHasItsWrittenCentreAndQ)
+{
+    constexpr double rate = 96000.0;
+    constexpr int blockSize = 4800; // whole cycles of any tone on a 20 Hz grid
+    constexpr int numBlocks = 10;
+    constexpr int silk = 0;
+    const auto share = shareOfGlide (numBlocks, 4800);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        for (const auto octaves : {-0.5, 0.5})
+        {
+            const auto frequency =
+                20.0 * std::round (BandTable::centresHz[band] * std::pow (2.0, octaves) / 20.0);
+            SCOPED_TRACE (juce::String (frequency) + " Hz");
+            PreparedProcessor prepared (rate, blockSize, 1);
+            prepared.set ("character", (float) silk);
+            double phase = 0.0;
+
+            for (int i = 0; i < numBlocks; ++i)
+            {
+                auto buffer = prepared.makeBuffer();
+                Signals::sine (buffer, frequency, -6.0, rate, phase);
+                prepared.process (buffer);
+            }
+
+            // A pure tone's band level relative to its full level is the detector's response to it.
+            for (int b = 0; b < numBands; ++b)
+            {
+                const auto overDb =
+                    Signals::toDb (bandPassMagnitude (b, frequency, rate)) - expectedThresholds[silk][b];
+                const auto cutDb = prepared.processor.getBandCutDb (b);
+
+                if (overDb < -0.5)
+                {
+                    EXPECT_EQ (cutDb, 0.0f) << "band " << b;
+                }
+                else if (overDb > 0.5)
+                {
+                    EXPECT_NEAR (cutDb / share, -juce::jmin (overDb, 18.0), 0.05) << "band " << b;
+                }
+            }
         }
     }
 }

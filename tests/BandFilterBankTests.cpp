@@ -1,6 +1,7 @@
+#include "BandTable.h"
+#include "PreparedProcessor.h"
 #include "Signals.h"
 #include "engine/BandFilterBank.h"
-#include "engine/DuskBrindleAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,13 @@ constexpr double sampleRate = 48000.0;
 std::array<float, 6> bellValues (int band, float gainDb)
 {
     return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-        sampleRate, DuskBrindleAudioProcessor::bandCenters[(size_t) band],
-        DuskBrindleAudioProcessor::bandQ[(size_t) band], juce::Decibels::decibelsToGain (gainDb));
+        sampleRate, BandTable::centresHz[band], BandTable::q[band], juce::Decibels::decibelsToGain (gainDb));
 }
 
 std::array<float, 6> bandPassValues (int band)
 {
-    return juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (
-        sampleRate, DuskBrindleAudioProcessor::bandCenters[(size_t) band],
-        DuskBrindleAudioProcessor::bandQ[(size_t) band]);
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, BandTable::centresHz[band],
+                                                                   BandTable::q[band]);
 }
 
 // Six JUCE filters of one channel, each run over the whole block in turn: the plain way.
@@ -177,21 +176,33 @@ TEST (BandFilterBank, ResetClearsTheDelayStatesButKeepsTheTuning)
 {
     BandFilterBank bank;
     bank.prepare (1);
-    bank.setCoefficients (2, bellValues (2, -12.0f));
+    for (int band = 0; band < numBands; ++band)
+        bank.setCoefficients (band, bellValues (band, -12.0f));
 
-    juce::AudioBuffer<float> impulse (1, 64);
-    impulse.clear();
-    impulse.setSample (0, 0, 1.0f);
-    auto first = impulse;
-    bank.applyInSeries (0, first.getWritePointer (0), 64);
-    bank.endBlock (0);
+    juce::AudioBuffer<float> noise (1, 64);
+    juce::Random random (9);
+    Signals::noise (noise, -6.0, random);
+
+    auto run = [&]
+    {
+        auto output = noise;
+        bank.applyInSeries (0, output.getWritePointer (0), 64);
+        bank.endBlock (0);
+        return output;
+    };
+
+    auto sameOutput = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    { return std::memcmp (a.getReadPointer (0), b.getReadPointer (0), 64 * sizeof (float)) == 0; };
+
+    const auto first = run();
+    ASSERT_GT (Signals::peak (first), 0.1f) << "six tuned bells pass the noise";
+
+    // What a run leaves in the delay states is heard at the start of the next one, unless reset clears it.
+    const auto carriedOver = run();
+    ASSERT_FALSE (sameOutput (carriedOver, first));
 
     bank.reset();
-    auto second = impulse;
-    bank.applyInSeries (0, second.getWritePointer (0), 64);
-
-    for (int i = 0; i < 64; ++i)
-        EXPECT_EQ (second.getSample (0, i), first.getSample (0, i)) << i;
+    EXPECT_TRUE (sameOutput (run(), first));
 }
 
 TEST (BandFilterBank, StatesThatAreNoLongerFiniteAreClearedAtTheEndOfTheBlock)
@@ -213,5 +224,95 @@ TEST (BandFilterBank, StatesThatAreNoLongerFiniteAreClearedAtTheEndOfTheBlock)
         bank.applyInSeries (0, ordinary.getWritePointer (0), 256);
         bank.endBlock (0);
         EXPECT_TRUE (Signals::allFinite (ordinary)) << bad;
+    }
+}
+
+namespace
+{
+/** A processor at 96 kHz, where every band and half an octave above it lies below half the rate, whose
+    bells have been driven into a cut by a loud tone and are now heard through a faint probe tone. The
+    probe stays under the release point, so the detectors only let the cuts glide back, one small step
+    per block; each cut is read after the block it shaped. */
+struct BellProbe
+{
+    static constexpr double rate = 96000.0;
+
+    // Whole cycles of every band centre (all multiples of 500 Hz), so that each block's levels are alike.
+    static constexpr int driveBlock = 192;
+
+    // Whole cycles of every probe frequency on a 20 Hz grid, so that a block's RMS is exact.
+    static constexpr int probeBlock = 4800;
+
+    explicit BellProbe (int band)
+    {
+        prepared.set ("character", 2.0f);
+        double phase = 0.0;
+
+        // One glide's worth of blocks: the cuts come close to where the tone puts them.
+        for (int i = 0; i < (int) (0.05 * rate); ++i)
+        {
+            auto buffer = prepared.makeBuffer (driveBlock);
+            Signals::sine (buffer, BandTable::centresHz[band], -6.0, rate, phase);
+            prepared.process (buffer);
+        }
+    }
+
+    /** The six bells' response to a probe tone, in dB, and the cuts that shaped it. */
+    double measureDb (double frequency, std::array<float, BandTable::numBands>& cutsDb)
+    {
+        double phase = 0.0;
+        processProbe (frequency, phase); // lets the drive tone ring out of the bells
+        const auto responseDb = processProbe (frequency, phase);
+
+        for (int band = 0; band < BandTable::numBands; ++band)
+            cutsDb[(size_t) band] = prepared.processor.getBandCutDb (band);
+
+        return responseDb;
+    }
+
+    /** One block of the probe; the output less its dry share, over the input. */
+    double processProbe (double frequency, double& phase)
+    {
+        const auto blend = (double) prepared.processor.apvts.getRawParameterValue ("blend")->load();
+        auto input = prepared.makeBuffer();
+        Signals::sine (input, frequency, -66.0, rate, phase);
+        auto wet = input;
+        prepared.process (wet);
+
+        for (int i = 0; i < probeBlock; ++i)
+            wet.setSample (0, i,
+                           (float) ((wet.getSample (0, i) - (1.0 - blend) * input.getSample (0, i)) / blend));
+
+        return Signals::toDb (Signals::rms (wet, 0) / Signals::rms (input, 0));
+    }
+
+    PreparedProcessor prepared{rate, probeBlock, 1};
+};
+} // namespace
+
+// Half an octave either side of its centre, what a bell cuts depends on where the centre lies and how
+// wide the bell is: a centre moved by 500 Hz, or a Q swapped with a neighbour's, changes it there by
+// most of a dB. At the centre a bell cuts by its gain.
+TEST (BandTable, EachBellHasItsWrittenCentreAndQ)
+{
+    for (int band = 0; band < BandTable::numBands; ++band)
+    {
+        BellProbe probe (band);
+
+        for (const auto octaves : {-0.5, 0.0, 0.5})
+        {
+            const auto frequency =
+                20.0 * std::round (BandTable::centresHz[band] * std::pow (2.0, octaves) / 20.0);
+            std::array<float, BandTable::numBands> cutsDb;
+            const auto measuredDb = probe.measureDb (frequency, cutsDb);
+
+            auto expectedDb = 0.0;
+            for (int b = 0; b < BandTable::numBands; ++b)
+                expectedDb += Signals::toDb (
+                    std::abs (BandTable::bellResponse (b, cutsDb[(size_t) b], frequency, BellProbe::rate)));
+
+            ASSERT_LT (cutsDb[(size_t) band], -6.0f) << "band " << band << " was driven into a cut";
+            EXPECT_NEAR (measuredDb, expectedDb, 0.01) << "band " << band << ", " << frequency << " Hz";
+        }
     }
 }

@@ -74,7 +74,8 @@ TEST (Meters, SmoothWithA300MsTimeConstantWhateverTheBlockSize)
         prepared.processRepeatedly (loud, numBlocks);
         const auto risen = 0.5 * (1.0 - std::pow (1.0 - share, numBlocks));
         EXPECT_NEAR (prepared.processor.inputLevel.load(), risen, risen * 1.0e-4);
-        EXPECT_NEAR (risen / 0.5, 1.0 - std::exp (-1.0), 0.01) << "0.3 s covers 63 % of the way";
+        EXPECT_NEAR (prepared.processor.inputLevel.load() / 0.5, 1.0 - std::exp (-1.0), 0.01)
+            << "0.3 s covers 63 % of the way";
 
         prepared.processRepeatedly (prepared.makeBuffer(), numBlocks);
         const auto fallen = risen * std::pow (1.0 - share, numBlocks);

@@ -1,25 +1,12 @@
+#include "BandTable.h"
 #include "PreparedProcessor.h"
 #include "Signals.h"
 
-#include <complex>
 #include <gtest/gtest.h>
 
 namespace
 {
 constexpr int numBands = DuskBrindleAudioProcessor::numBands;
-
-// The textbook peaking bell (bilinear transform, gain A^2 at the centre), in double precision.
-std::complex<double> bellResponse (int band, double gainDb, double frequency, double sampleRate)
-{
-    const auto a = std::pow (10.0, gainDb / 40.0);
-    const auto w0 = juce::MathConstants<double>::twoPi *
-                    DuskBrindleAudioProcessor::bandCenters[(size_t) band] / sampleRate;
-    const auto alpha = std::sin (w0) / (2.0 * (double) DuskBrindleAudioProcessor::bandQ[(size_t) band]);
-    const auto z = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
-    const auto c = -2.0 * std::cos (w0);
-    return ((1.0 + alpha * a) + c * z + (1.0 - alpha * a) * z * z) /
-           ((1.0 + alpha / a) + c * z + (1.0 - alpha / a) * z * z);
-}
 
 double mixedGainDb (double blend, std::complex<double> wetResponse)
 {
@@ -61,9 +48,6 @@ struct ToneThroughTheBells
 
 TEST (Mix, TheFullCutAtABandCentreCostsAbout2DbAtFullBlend)
 {
-    const auto lawDb = mixedGainDb (0.25, std::pow (10.0, -18.0 / 20.0));
-    EXPECT_NEAR (lawDb, -2.1, 0.05);
-
     ToneThroughTheBells tone (0.25f);
     ASSERT_EQ (tone.prepared.processor.getBandCutDb (5), -18.0f);
 
@@ -71,11 +55,20 @@ TEST (Mix, TheFullCutAtABandCentreCostsAbout2DbAtFullBlend)
     // is the tone through all six bells as they now stand.
     std::complex<double> wet = 1.0;
     for (int band = 0; band < numBands; ++band)
-        wet *= bellResponse (band, tone.prepared.processor.getBandCutDb (band), 18000.0, 44100.0);
+        wet *= BandTable::bellResponse (band, tone.prepared.processor.getBandCutDb (band), 18000.0, 44100.0);
 
-    EXPECT_NEAR (std::abs (bellResponse (5, -18.0, 18000.0, 44100.0)), std::pow (10.0, -18.0 / 20.0), 1.0e-12)
+    EXPECT_NEAR (std::abs (BandTable::bellResponse (5, -18.0, 18000.0, 44100.0)),
+                 std::pow (10.0, -18.0 / 20.0), 1.0e-12)
         << "at its centre a bell's response is its gain";
-    EXPECT_NEAR (tone.run (200), mixedGainDb (0.25, wet), 0.02);
+
+    const auto measuredDb = tone.run (200);
+    EXPECT_NEAR (measuredDb, mixedGainDb (0.25, wet), 0.02);
+
+    // Band 5's full cut alone would cost 2.1 dB and the other bands' skirts add a little; with no wet
+    // signal at all, the three quarters of dry signal would still be left: 2.5 dB down.
+    const auto oneBandDb = mixedGainDb (0.25, std::pow (10.0, -18.0 / 20.0));
+    EXPECT_LT (measuredDb, oneBandDb);
+    EXPECT_GT (measuredDb, Signals::toDb (0.75));
 }
 
 TEST (Mix, NoBlendReturnsTheInputOnceTheMixerHasGlided)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/DuskBrindleAudioProcessor.h"
+#include "BandTable.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cmath>
@@ -35,7 +37,7 @@ public:
         for (size_t band = 0; band < (size_t) numBands; ++band)
         {
             auto coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (
-                rate, DuskBrindleAudioProcessor::bandCenters[band], DuskBrindleAudioProcessor::bandQ[band]);
+                rate, BandTable::centresHz[band], BandTable::q[band]);
             *detectors[band].state = *coefficients;
         }
 
@@ -102,12 +104,6 @@ public:
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBands> bandGainDb;
 
 private:
-    static constexpr float thresholds[3][numBands]{
-        {-8.0f, -10.0f, -12.0f, -14.0f, -16.0f, -18.0f},
-        {-10.0f, -12.0f, -14.0f, -16.0f, -18.0f, -20.0f},
-        {-12.0f, -14.0f, -16.0f, -18.0f, -20.0f, -22.0f},
-    };
-
     static float larger (float earlier, float candidate) { return candidate > earlier ? candidate : earlier; }
 
     static float channelRms (const juce::AudioBuffer<float>& buffer, int channel)
@@ -144,7 +140,7 @@ private:
                 level = larger (level, channelRms (copy, channel));
 
             const auto rel = juce::Decibels::gainToDecibels (level, -80.0f) - fullDb;
-            const auto thr = thresholds[character][band];
+            const auto thr = BandTable::thresholdsDb[character][band];
             const auto over = thr < rel ? thr - rel : 0.0f;
             bandGainDb[band].setTargetValue (over < -18.0f ? -18.0f : juce::jmin (0.0f, over));
             anyOver = anyOver || over < 0.0f;
@@ -167,8 +163,7 @@ private:
         {
             const auto gain = juce::Decibels::decibelsToGain (bandGainDb[band].getNextValue());
             auto coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
-                sampleRate, DuskBrindleAudioProcessor::bandCenters[band],
-                DuskBrindleAudioProcessor::bandQ[band], gain);
+                sampleRate, BandTable::centresHz[band], BandTable::q[band], gain);
             *bells[band].state = *coefficients;
         }
     }
