@@ -1,9 +1,13 @@
-# JUCE's VST 3 client trusts the length and counts of its private trailer when a project is loaded
-# (cmake/juce-vst3-client-state.patch says how, and what the mend does). JUCE is Debian's package and
-# stays untouched: the client module is copied into the build folder, patched there, and the VST 3
-# wrapper targets compile the copy. Include after find_package(JUCE), before any plug-in target exists.
+# JUCE's VST 3 client trusts the length and counts of its private trailer when a project is loaded, and
+# the sample count of a process call (each patch file says how, and what its mend does). JUCE is
+# Debian's package and stays untouched: the client module is copied into the build folder, patched
+# there, and the VST 3 wrapper targets compile the copy. Include after find_package(JUCE), before any
+# plug-in target exists.
 
-set(dusk_brindle_juce_client_patch "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-client-state.patch")
+# Applied in this order, each to the result of the ones before it.
+set(dusk_brindle_juce_client_patches
+    "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-client-state.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-client-process.patch")
 set(dusk_brindle_juce_client_staging "${CMAKE_BINARY_DIR}/juce-patched-staging")
 set(dusk_brindle_juce_client_copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
 
@@ -15,19 +19,21 @@ file(COPY "${dusk_brindle_juce_modules}/juce_audio_plugin_client" DESTINATION "$
 
 find_program(DUSK_BRINDLE_PATCH_PROGRAM patch REQUIRED)
 
-execute_process(
-    COMMAND "${DUSK_BRINDLE_PATCH_PROGRAM}" -p1 --forward --batch --input "${dusk_brindle_juce_client_patch}"
-    WORKING_DIRECTORY "${dusk_brindle_juce_client_staging}"
-    RESULT_VARIABLE dusk_brindle_patch_result
-    OUTPUT_VARIABLE dusk_brindle_patch_output
-    ERROR_VARIABLE dusk_brindle_patch_output)
+foreach(dusk_brindle_patch_file IN LISTS dusk_brindle_juce_client_patches)
+    execute_process(
+        COMMAND "${DUSK_BRINDLE_PATCH_PROGRAM}" -p1 --forward --batch --input "${dusk_brindle_patch_file}"
+        WORKING_DIRECTORY "${dusk_brindle_juce_client_staging}"
+        RESULT_VARIABLE dusk_brindle_patch_result
+        OUTPUT_VARIABLE dusk_brindle_patch_output
+        ERROR_VARIABLE dusk_brindle_patch_output)
 
-# Building with the unpatched client would ship the fault silently, so a patch that doesn't apply
-# (another JUCE version, say) stops the configure.
-if(NOT dusk_brindle_patch_result EQUAL 0)
-    message(FATAL_ERROR "cmake/juce-vst3-client-state.patch does not apply to "
-                        "${dusk_brindle_juce_modules}/juce_audio_plugin_client:\n${dusk_brindle_patch_output}")
-endif()
+    # Building with the unpatched client would ship the fault silently, so a patch that doesn't apply
+    # (another JUCE version, say) stops the configure.
+    if(NOT dusk_brindle_patch_result EQUAL 0)
+        message(FATAL_ERROR "${dusk_brindle_patch_file} does not apply to "
+                            "${dusk_brindle_juce_modules}/juce_audio_plugin_client:\n${dusk_brindle_patch_output}")
+    endif()
+endforeach()
 
 # Only changed files are copied on, so that re-running cmake doesn't rebuild the client.
 file(GLOB_RECURSE dusk_brindle_juce_client_files RELATIVE "${dusk_brindle_juce_client_staging}/juce_audio_plugin_client"
@@ -50,4 +56,4 @@ set_property(TARGET juce_audio_plugin_client_utils PROPERTY INTERFACE_SOURCES
              "${dusk_brindle_juce_client_copy}/juce_audio_plugin_client_utils.cpp")
 
 # A changed patch must reach the build without anyone remembering to re-run cmake.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${dusk_brindle_juce_client_patch}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dusk_brindle_juce_client_patches})
