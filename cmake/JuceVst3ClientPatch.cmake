@@ -4,6 +4,8 @@
 # there, and the VST 3 wrapper targets compile the copy. Include after find_package(JUCE), before any
 # plug-in target exists.
 
+include("${CMAKE_CURRENT_LIST_DIR}/JuceClientSourceMapping.cmake")
+
 # Applied in this order, each to the result of the ones before it.
 set(dusk_brindle_juce_client_patches
     "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-client-state.patch"
@@ -50,10 +52,23 @@ endforeach()
 # both must find the copy, or a header is read twice from two places. The rest of JUCE still comes from
 # Debian.
 include_directories(BEFORE "${CMAKE_BINARY_DIR}/juce-patched")
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
-             "${dusk_brindle_juce_client_copy}/juce_audio_plugin_client_VST3.cpp")
-set_property(TARGET juce_audio_plugin_client_utils PROPERTY INTERFACE_SOURCES
-             "${dusk_brindle_juce_client_copy}/juce_audio_plugin_client_utils.cpp")
+
+# Every file of JUCE's own lists, for whatever platform this is, is compiled from the copy instead.
+foreach(dusk_brindle_target IN ITEMS juce_audio_plugin_client_VST3 juce_audio_plugin_client_utils)
+    get_target_property(dusk_brindle_juce_sources ${dusk_brindle_target} INTERFACE_SOURCES)
+    dusk_brindle_map_juce_sources(dusk_brindle_patched_sources
+                                  "${dusk_brindle_juce_modules}/juce_audio_plugin_client"
+                                  "${dusk_brindle_juce_client_copy}" ${dusk_brindle_juce_sources})
+    set_property(TARGET ${dusk_brindle_target} PROPERTY INTERFACE_SOURCES "${dusk_brindle_patched_sources}")
+endforeach()
+
+# The patches mend the VST 3 wrapper, which the wrapper target must therefore compile.
+get_target_property(dusk_brindle_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+
+if(NOT "${dusk_brindle_juce_client_copy}/juce_audio_plugin_client_VST3.cpp" IN_LIST dusk_brindle_vst3_sources)
+    message(FATAL_ERROR "JUCE's VST 3 wrapper target doesn't compile juce_audio_plugin_client_VST3.cpp: "
+                        "the patched client would not reach the plug-in")
+endif()
 
 # A changed patch must reach the build without anyone remembering to re-run cmake.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dusk_brindle_juce_client_patches})
