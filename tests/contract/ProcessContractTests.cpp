@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Steinberg;
 using namespace contract;
@@ -28,6 +29,9 @@ Signal slice (const Signal& signal, size_t from, size_t to)
 
     return result;
 }
+
+/** However large a block a host announces, the plug-in is prepared for no more samples than this. */
+constexpr size_t largestPreparedBlock = 65536;
 
 /** The largest magnitude in the signal; not a number when any sample isn't finite, so that every
     comparison with it fails. */
@@ -203,9 +207,11 @@ TEST_F (Processing, HostBypassPassesAudioUnchangedAndFreezesTheCorrection)
 }
 
 // A host may announce one largest block in setupProcessing and then send more samples in one call
-// (announcing none at all is the extreme). Such a call is heard in pieces no longer than announced: it
-// comes out exactly as from a twin that was sent those pieces, the call's changes applied to them all.
-TEST_F (Processing, ACallLongerThanAnnouncedIsProcessedInPiecesOfTheAnnouncedSize)
+// (announcing none at all, or a size below zero, is the extreme). The plug-in is prepared for the size
+// announced, but as it allocates for that size, never for more than the largest prepared block. A call
+// longer than the block prepared for is heard in pieces of that size: it comes out exactly as from a
+// twin that was sent those pieces, the call's changes applied to them all.
+TEST_F (Processing, ACallLongerThanTheBlockPreparedForIsProcessedInPieces)
 {
     struct Case
     {
@@ -213,7 +219,16 @@ TEST_F (Processing, ACallLongerThanAnnouncedIsProcessedInPiecesOfTheAnnouncedSiz
         size_t sent, twinBlockLength;
     };
 
-    const Case cases[] = {{64, 4096, 64}, {64, 1000, 64}, {0, 100, 1}};
+    constexpr auto largestInt = std::numeric_limits<int>::max();
+
+    const Case cases[] = {{64, 4096, 64},
+                          {64, 1000, 64},
+                          {0, 100, 1},
+                          {-1, 512, 1},
+                          {std::numeric_limits<int>::min(), 100000, 1},
+                          {largestInt, 512, 512},
+                          {largestInt, 100000, largestPreparedBlock},
+                          {1 << 28, 100000, largestPreparedBlock}};
 
     for (auto& c : cases)
     {
