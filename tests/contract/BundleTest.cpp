@@ -107,10 +107,11 @@ void BundleTest::startProcessing (brindle::PluginInstance& plugin, int numChanne
 }
 
 Signal BundleTest::render (brindle::PluginInstance& plugin, const Signal& input,
-                           Vst::IParameterChanges* firstBlockChanges, Vst::IParameterChanges* outputChanges)
+                           Vst::IParameterChanges* firstBlockChanges, Vst::IParameterChanges* outputChanges,
+                           size_t blockLength)
 {
     Signal output (input.size(), std::vector<float> (input.front().size()));
-    Signal inBlock (input.size(), std::vector<float> (blockSize)), outBlock = inBlock;
+    Signal inBlock (input.size(), std::vector<float> (blockLength)), outBlock = inBlock;
     std::vector<float*> inPointers, outPointers;
 
     for (size_t channel = 0; channel < input.size(); ++channel)
@@ -122,9 +123,9 @@ Signal BundleTest::render (brindle::PluginInstance& plugin, const Signal& input,
     const auto numChannels = static_cast<int32> (input.size());
     const auto numFrames = input.front().size();
 
-    for (size_t start = 0; start < numFrames; start += blockSize)
+    for (size_t start = 0; start < numFrames; start += blockLength)
     {
-        const auto length = std::min (static_cast<size_t> (blockSize), numFrames - start);
+        const auto length = std::min (blockLength, numFrames - start);
 
         for (size_t channel = 0; channel < input.size(); ++channel)
             std::copy_n (input[channel].begin() + static_cast<std::ptrdiff_t> (start), length,

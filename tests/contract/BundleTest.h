@@ -47,10 +47,12 @@ protected:
     static void startProcessing (brindle::PluginInstance&, int numChannels = 2, double sampleRate = 48000.0,
                                  int maxBlockSize = blockSize);
 
-    /** Plays a signal through in blocks of up to blockSize; the given changes go with the first block. */
+    /** Plays a signal through in blocks of up to blockLength samples; the given changes go with the
+        first block. */
     static Signal render (brindle::PluginInstance&, const Signal& input,
                           Steinberg::Vst::IParameterChanges* firstBlockChanges = nullptr,
-                          Steinberg::Vst::IParameterChanges* outputChanges = nullptr);
+                          Steinberg::Vst::IParameterChanges* outputChanges = nullptr,
+                          size_t blockLength = blockSize);
 
     static constexpr int blockSize = 512;
 

@@ -2,6 +2,10 @@
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace Steinberg;
 using namespace contract;
 
@@ -24,6 +28,22 @@ Signal slice (const Signal& signal, size_t from, size_t to)
                              channel.begin() + static_cast<std::ptrdiff_t> (to));
 
     return result;
+}
+
+/** However large a block a host announces, the plug-in is prepared for no more samples than this. */
+constexpr size_t largestPreparedBlock = 65536;
+
+/** The largest magnitude in the signal; not a number when any sample isn't finite, so that every
+    comparison with it fails. */
+float peakOf (const Signal& signal)
+{
+    float peak = 0.0f;
+
+    for (auto& channel : signal)
+        for (auto sample : channel)
+            peak = std::isfinite (sample) ? std::max (peak, std::abs (sample)) : NAN;
+
+    return peak;
 }
 } // namespace
 
@@ -184,4 +204,90 @@ TEST_F (Processing, HostBypassPassesAudioUnchangedAndFreezesTheCorrection)
 
     // Nothing advanced while bypassed: both go on from where the correction stood.
     EXPECT_TRUE (render (*bypassedAWhile, signal, off) == render (*neverBypassed, signal));
+}
+
+// A host may announce one largest block in setupProcessing and then send more samples in one call
+// (announcing none at all, or a size below zero, is the extreme). The plug-in is prepared for the size
+// announced, but as it allocates for that size, never for more than the largest prepared block. A call
+// longer than the block prepared for is heard in pieces of that size: it comes out exactly as from a
+// twin that was sent those pieces, the call's changes applied to them all.
+TEST_F (Processing, ACallLongerThanTheBlockPreparedForIsProcessedInPieces)
+{
+    struct Case
+    {
+        int announced;
+        size_t sent, twinBlockLength;
+    };
+
+    constexpr auto largestInt = std::numeric_limits<int>::max();
+
+    const Case cases[] = {{64, 4096, 64},
+                          {64, 1000, 64},
+                          {0, 100, 1},
+                          {-1, 512, 1},
+                          {std::numeric_limits<int>::min(), 100000, 1},
+                          {largestInt, 512, 512},
+                          {largestInt, 100000, largestPreparedBlock},
+                          {1 << 28, 100000, largestPreparedBlock}};
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("announced " + std::to_string (c.announced) + ", sent " + std::to_string (c.sent));
+        auto oneCall = createInstance(), twin = createInstance();
+
+        for (auto* plugin : {oneCall.get(), twin.get()})
+            startProcessing (*plugin, 2, 48000.0, c.announced);
+
+        auto toSilkHalfMixed = changes();
+        toSilkHalfMixed->add (characterId, 0.0);
+        toSilkHalfMixed->add (mixId, 0.5);
+        const auto signal = makeHarshSignal (c.sent);
+
+        const auto output = render (*oneCall, signal, toSilkHalfMixed, nullptr, c.sent);
+
+        EXPECT_TRUE (output == render (*twin, signal, toSilkHalfMixed, nullptr, c.twinBlockLength));
+        EXPECT_FALSE (output == signal) << "the call was passed through, not processed";
+        EXPECT_GT (peakOf (output), 0.1f) << "the call came out silent";
+        EXPECT_EQ (readSavedValue (oneCall->getState(), "character"), 0.0);
+        EXPECT_NEAR (readSavedValue (oneCall->getState(), "blend").value_or (-1.0), 0.125, 1e-6);
+    }
+}
+
+// A long call whose buses are not the ones the plug-in was prepared for can't be cut into pieces; like
+// any call with a layout the client doesn't expect, it comes out silent, and the plug-in goes on.
+TEST_F (Processing, ACallLongerThanAnnouncedWithMoreChannelsThanPreparedComesOutSilent)
+{
+    startProcessing (*instance, 2, 48000.0, 64);
+    const auto signal = makeHarshSignal (4096, 8);
+    auto out = Signal (8, std::vector<float> (4096, 7.0f));
+    std::vector<float*> inPointers, outPointers;
+
+    for (size_t channel = 0; channel < 8; ++channel)
+    {
+        inPointers.push_back (const_cast<float*> (signal[channel].data()));
+        outPointers.push_back (out[channel].data());
+    }
+
+    EXPECT_EQ (instance->process (inPointers.data(), 8, outPointers.data(), 8, 4096), kResultTrue);
+
+    EXPECT_TRUE (out == Signal (8, std::vector<float> (4096, 0.0f)));
+    EXPECT_GT (peakOf (render (*instance, makeHarshSignal (4096), nullptr, nullptr, 64)), 0.1f);
+}
+
+// A sample count below zero names no samples that could be read or written: the call is refused
+// whole, and the plug-in goes on working.
+TEST_F (Processing, ACallWithANegativeSampleCountIsRefusedAndTouchesNothing)
+{
+    startProcessing (*instance);
+    auto toSilk = changes();
+    toSilk->add (characterId, 0.0);
+    Signal in (2, std::vector<float> (16, 0.5f)), out (2, std::vector<float> (16, 7.0f));
+    float* inPointers[] = {in[0].data(), in[1].data()};
+    float* outPointers[] = {out[0].data(), out[1].data()};
+
+    EXPECT_EQ (instance->process (inPointers, 2, outPointers, 2, -1, toSilk), kInvalidArgument);
+
+    EXPECT_TRUE (out == Signal (2, std::vector<float> (16, 7.0f)));
+    EXPECT_EQ (readSavedValue (instance->getState(), "character"), 1.0);
+    EXPECT_GT (peakOf (render (*instance, makeHarshSignal (blockSize))), 0.1f);
 }
