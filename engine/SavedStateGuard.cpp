@@ -209,6 +209,34 @@ bool SavedStateGuard::isSafeToApply (const juce::ValueTree& restored,
     return true;
 }
 
+void SavedStateGuard::settleParameterValues (juce::ValueTree& restored,
+                                             const juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : restored)
+    {
+        // JUCE's parameter state connects every child of the root whose "id" names a parameter.
+        auto* parameter = apvts.getParameter (child.getProperty ("id").toString());
+
+        if (parameter == nullptr)
+            continue;
+
+        // What JUCE's parameter state sets from the child: its value read as a float, or the default.
+        const auto hasValue = child.hasProperty ("value");
+        const auto restoredValue = hasValue ? (float) child.getProperty ("value")
+                                            : parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        if (std::isnan (restoredValue))
+            continue;
+
+        // The parameter limits and snaps the number as it is set, and hands it back through its
+        // normalised value.
+        const auto settledValue = parameter->convertFrom0to1 (parameter->convertTo0to1 (restoredValue));
+
+        if (!hasValue || settledValue != restoredValue)
+            child.setProperty ("value", settledValue, nullptr);
+    }
+}
+
 bool SavedStateGuard::namesParameter (const juce::ValueTree& restored, const juce::String& parameterID)
 {
     for (const auto& child : restored)

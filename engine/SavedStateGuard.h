@@ -32,10 +32,11 @@ public:
     */
     static bool isSafeToRead (const void* data, int sizeInBytes);
 
-    /*  True when a tree made from a restored document, completed by addKeptParameters, can become the
-        parameter state: no element carries one property twice (JUCE would apply the first and save the
-        last), no parameter's value reads as not-a-number, and the block saved from it would itself pass
-        isSafeToRead (a saved project that its own plug-in refuses to load would lose the settings).
+    /*  True when a tree made from a restored document, completed by addKeptParameters and
+        settleParameterValues, can become the parameter state: no element carries one property twice (JUCE
+        would apply the first and save the last), no parameter's value reads as not-a-number, and the block
+        saved from it would itself pass isSafeToRead (a saved project that its own plug-in refuses to load
+        would lose the settings).
     */
     static bool isSafeToApply (const juce::ValueTree& restored,
                                const juce::AudioProcessorValueTreeState& apvts);
@@ -48,6 +49,17 @@ public:
     */
     static void addKeptParameters (juce::ValueTree& restored,
                                    const juce::AudioProcessorValueTreeState& apvts);
+
+    /*  JUCE writes a parameter's value back into the state only when the parameter changes, so a value
+        that it limited or snapped, and that the instance already held, stays in the next saved block as
+        it was written ("5" for an index of 2), and that block saves differently in an instance that held
+        another value. Each child that names a parameter is given here the value that the parameter will
+        take from it, written as JUCE writes a changed value, unless its text already reads as exactly that
+        value; a child without a value is given the default that JUCE sets from it. Values that read as
+        not-a-number are left for isSafeToApply to refuse.
+    */
+    static void settleParameterValues (juce::ValueTree& restored,
+                                       const juce::AudioProcessorValueTreeState& apvts);
 
 private:
     static juce::MemoryBlock documentBytesOf (const void* data, int sizeInBytes);

@@ -418,3 +418,60 @@ TEST (SavedState, WideDocumentsOfOrdinaryShapeStillLoad)
 
     EXPECT_FLOAT_EQ (valueOf (processor, "blend"), 0.2f);
 }
+
+TEST (SavedState, ResavedBlocksDoNotDependOnTheInstanceThatRestoredThem)
+{
+    struct Case
+    {
+        const char* parameterID;
+        float earlier;
+        const char* text; // none: a child without value
+        float restored;
+        bool textKept;
+    };
+
+    const Case cases[]{
+        {"character", 2.0f, "5", 2.0f, false},
+        {"bypass", 1.0f, "0.7", 1.0f, false},
+        {"blend", 0.25f, "0.3", 0.25f, false},
+        {"blend", 0.123f, "0.1234", 0.123f, false},
+        {"character", 2.0f, "1e999", 2.0f, false},
+        {"blend", 0.25f, nullptr, 0.25f, false},
+        // A text that reads as exactly the value it sets stays as it was written.
+        {"blend", 0.2f, "0.2", 0.2f, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::string id = c.parameterID;
+        const auto valueAttribute =
+            c.text == nullptr ? std::string() : " value=\"" + std::string (c.text) + "\"";
+        SCOPED_TRACE (id + valueAttribute);
+
+        // Each instance has saved its settings once, so that JUCE has written them into its state, as it
+        // has in a host long before a project is loaded.
+        DuskBrindleAudioProcessor first;
+        set (first, c.parameterID, c.earlier);
+        savedBlockOf (first);
+        restore (first, documentBlock ("<DuskBrindle><PARAM id=\"" + id + "\"" + valueAttribute +
+                                       "/></DuskBrindle>"));
+        EXPECT_EQ (valueOf (first, c.parameterID), c.restored);
+
+        // Written as JUCE writes any value that changed.
+        const auto savedText =
+            c.textKept ? std::string (c.text) : juce::var (c.restored).toString().toStdString();
+        const auto saved = savedBlockOf (first);
+        EXPECT_NE (textOf (saved).find ("<PARAM id=\"" + id + "\" value=\"" + savedText + "\"/>"),
+                   std::string::npos);
+
+        DuskBrindleAudioProcessor fresh;
+        restore (fresh, saved);
+        EXPECT_EQ (savedBlockOf (fresh), saved);
+
+        DuskBrindleAudioProcessor holdingOtherSettings;
+        apply (holdingOtherSettings, someSettings);
+        savedBlockOf (holdingOtherSettings);
+        restore (holdingOtherSettings, saved);
+        EXPECT_EQ (savedBlockOf (holdingOtherSettings), saved);
+    }
+}
