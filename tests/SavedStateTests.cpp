@@ -375,6 +375,13 @@ TEST (SavedState, HostileDocumentsAreIgnored)
          documentBlock ("<DuskBrindle>&<a>&#x4;<PARAM id=\"blend\" value=\"0.2\"/></DuskBrindle>")},
         {"instruction before text",
          documentBlock ("<DuskBrindle><?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
+        // JUCE reads these as '<', where no check of the bytes sees one.
+        {"instruction before text, its '<' overlong in two bytes",
+         documentBlock ("<DuskBrindle>\xC0\xBC?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
+        {"instruction before text, its '<' overlong in three bytes",
+         documentBlock ("<DuskBrindle>\xE0\x80\xBC?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
+        {"instruction before text, its '<' overlong in four bytes",
+         documentBlock ("<DuskBrindle>\xF0\x80\x80\xBC?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
     };
 
     for (const auto& c : cases)
