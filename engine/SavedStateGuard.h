@@ -31,8 +31,9 @@ public:
         - UTF-8 that is broken (JUCE's reader steps over it in two ways that disagree, and can run past the
           end) or overlong (JUCE writes a name spelt that way cut short);
         - a document type with an internal subset, or with markup before its first '>' (JUCE reads entity
-          declarations from the subset, expands an entity into itself until the stack runs out, and
-          compares every reference with every word of the subset);
+          declarations from the subset, knowing them by a letter case that depends on the host's locale,
+          expands an entity into itself until the stack runs out, and compares every reference with every
+          word of the subset);
         - a processing instruction that JUCE, skipping white space, comments and further instructions after
           it, would find followed by text (inside an element its reader loops for ever there);
         - a text that ends inside a "&#x" reference, and a "&<" reference whose markup does (JUCE reads

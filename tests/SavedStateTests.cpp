@@ -641,7 +641,8 @@ TEST (SavedState, WellFormedBlocksLoadAsPlainJuceLoadsThem)
         // sends it past the end of the text.
         {"ISO-8859-1 with a Latin-1 byte in an unknown attribute",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + rootWith (" note=\"caf\xE9 au lait\""), false},
-        // JUCE compares every reference with every word of an internal subset.
+        // JUCE knows an entity declaration in an internal subset by a letter case that depends on the
+        // host's locale, and compares every reference with every word of the subset.
         {"document type with an internal subset",
          "<!DOCTYPE DuskBrindle [<!ELEMENT DuskBrindle ANY>]>" + rootWith ({}), false},
         // A comment can't be told from an attribute value without reading the document as JUCE does.
