@@ -355,19 +355,22 @@ void DuskBrindleAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 void DuskBrindleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Project files are outside our control; SavedStateGuard turns away the few blocks that JUCE would
-    // read to the plug-in's harm, and every other block is read exactly as JUCE reads it.
-    if (! SavedStateGuard::isSafeToRead (data, sizeInBytes))
+    // read to the plug-in's harm, and every other block is read exactly as JUCE reads it. Only the values
+    // that JUCE limits or snaps are written into the restored state as it sets them, so that the next
+    // saved block doesn't depend on what this instance held before.
+    if (!SavedStateGuard::isSafeToRead (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || !xml->hasTagName (apvts.state.getType()))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
     SavedStateGuard::addKeptParameters (restored, apvts);
+    SavedStateGuard::settleParameterValues (restored, apvts);
 
-    if (! SavedStateGuard::isSafeToApply (restored, apvts))
+    if (!SavedStateGuard::isSafeToApply (restored, apvts))
         return;
 
     apvts.replaceState (restored);

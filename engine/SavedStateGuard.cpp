@@ -2,24 +2,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace
 {
 constexpr juce::uint32 xmlBlockMagic = 0x21324356;
+constexpr auto none = std::string_view::npos;
 
-/*  JUCE's reader steps over a character by the length its first byte announces, without looking at the
-    bytes it skips, so a broken sequence just before the end walks it out of the text. And JUCE writes a
-    name by the length its characters would need in shortest form, so a name spelt in a longer form comes
-    out cut, and the saved block would be refused. Only the text up to the first zero counts: JUCE's
-    reader stops there.
-*/
-bool isWellFormedUtf8 (const juce::MemoryBlock& bytes)
+// No number that JUCE writes for a value is longer: "-" and "0." before twenty decimals.
+constexpr int longestNumberText = 24;
+
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
+// The same framing rules as getXmlFromBinary, so that the checks see the very bytes that JUCE will read.
+std::string_view documentTextOf (const void* data, int sizeInBytes)
 {
-    const auto* byte = static_cast<const juce::uint8*> (bytes.getData());
-    const auto* const end = byte + bytes.getSize();
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
+        return {};
 
-    while (byte < end && *byte != 0)
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textLength <= 0)
+        return {};
+
+    return {static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, textLength)};
+}
+
+bool startsAt (std::string_view text, size_t position, std::string_view what)
+{
+    return position <= text.size() && text.substr (position, what.size()) == what;
+}
+
+bool isHexDigit (char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The characters that JUCE's reader skips as white space in every locale. It asks the C library about
+// other characters too, so anything else counts as text here: that can only turn a block away.
+bool isSpace (char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/*  JUCE's reader steps over a character by the length its first byte announces in some places and up to
+    the first byte that doesn't continue it in others, so broken UTF-8 puts it at different places, and can
+    put it past the end of the text. And JUCE writes a name by the length its characters would need in
+    shortest form, so a name spelt in a longer form comes out cut, and the saved block would be refused.
+*/
+bool isWellFormedUtf8 (std::string_view text)
+{
+    const auto* byte = reinterpret_cast<const juce::uint8*> (text.data());
+    const auto* const end = byte + text.size();
+
+    while (byte < end)
     {
         const auto lead = *byte++;
 
@@ -63,92 +101,146 @@ bool isWellFormedUtf8 (const juce::MemoryBlock& bytes)
     return true;
 }
 
-bool startsDocumentType (juce::CharPointer_UTF8 afterTagMark)
+bool keepsToTheBounds (std::string_view text)
 {
-    return juce::CharacterFunctions::compareUpTo (afterTagMark, juce::CharPointer_ASCII ("!DOCTYPE"), 8) == 0;
+    auto count = [text] (char mark) { return std::count (text.begin(), text.end(), mark); };
+
+    return count ('<') <= SavedStateGuard::maximumTagMarks &&
+           count ('=') <= SavedStateGuard::maximumAttributeMarks &&
+           count ('&') <= SavedStateGuard::maximumReferenceMarks;
 }
 
-// JUCE's reader always steps over the character that ends a "&#x" reference, so a text that ends
-// inside one sends it past the end.
-bool endsInsideHexReference (const juce::String& text)
+/*  JUCE reads entity declarations only from a document type's internal subset, between '[' and ']': a
+    document read from memory has no external one. A document type that ends at its first '>' with no '['
+    or markup before it has none. Every "<!DOCTYPE" is checked, not only the one JUCE will read: which one
+    that is depends on how JUCE reads what comes before it.
+*/
+bool documentTypesDeclareNothing (std::string_view text)
 {
-    const juce::String readable (text.getCharPointer()); // JUCE's reader stops at the first zero
-    const auto start = readable.lastIndexOf ("&#");
+    for (auto start = text.find ("<!DOCTYPE"); start != none; start = text.find ("<!DOCTYPE", start + 1))
+    {
+        const auto end = text.find_first_of ("<>[", start + 9);
 
-    if (start < 0)
+        if (end == none || text[end] != '>')
+            return false;
+    }
+
+    return true;
+}
+
+/*  Where JUCE's skipNextWhiteSpace, started at each position of the text, comes to rest: past white
+    space, comments and processing instructions, at the next other character, or at the end (also when a
+    comment or instruction is not closed: JUCE gives up there). Worked out from the end backwards, so that
+    a long run of instructions costs one pass.
+*/
+std::vector<size_t> restingPlaces (std::string_view text)
+{
+    const auto end = text.size();
+    std::vector<size_t> restingPlace (end + 1, end);
+    auto nextCommentClose = none, nextInstructionClose = none;
+
+    for (auto position = end; position-- > 0;)
+    {
+        // The nearest closes that JUCE would find, searching from just after the opening marks.
+        if (startsAt (text, position + 4, "-->"))
+            nextCommentClose = position + 4;
+
+        if (startsAt (text, position + 2, "?>"))
+            nextInstructionClose = position + 2;
+
+        if (isSpace (text[position]))
+            restingPlace[position] = restingPlace[position + 1];
+        else if (startsAt (text, position, "<!--"))
+            restingPlace[position] = nextCommentClose == none ? end : restingPlace[nextCommentClose + 3];
+        else if (startsAt (text, position, "<?"))
+            restingPlace[position] =
+                nextInstructionClose == none ? end : restingPlace[nextInstructionClose + 2];
+        else
+            restingPlace[position] = position;
+    }
+
+    return restingPlace;
+}
+
+/*  Inside an element, JUCE's reader skips an instruction and what follows it as white space, finds text,
+    goes back to read that text from where it started skipping, meets the instruction's '<', and starts
+    over, for ever. Every "<?" is checked, wherever it stands: whether JUCE reads it as an instruction
+    depends on how it reads what comes before.
+*/
+bool noInstructionIsFollowedByText (std::string_view text)
+{
+    if (text.find ("<?") == none)
+        return true;
+
+    const auto restingPlace = restingPlaces (text);
+
+    for (auto start = text.find ("<?"); start != none; start = text.find ("<?", start + 1))
+    {
+        const auto rest = restingPlace[start];
+
+        if (rest < text.size() && text[rest] != '<')
+            return false;
+    }
+
+    return true;
+}
+
+// JUCE's reader always steps over the character that ends a "&#x" reference, so a string that ends inside
+// one, with at most the eight hex digits that JUCE reads, sends it past the end.
+bool endsInsideHexReference (std::string_view text)
+{
+    size_t digits = 0;
+
+    while (digits <= 8 && digits < text.size() && isHexDigit (text[text.size() - 1 - digits]))
+        ++digits;
+
+    if (digits > 8)
         return false;
 
-    const auto rest = readable.substring (start + 2);
-    const auto digits = rest.substring (1);
+    const auto head = text.substr (0, text.size() - digits);
+    return head.size() >= 3 &&
+           (head.substr (head.size() - 3) == "&#x" || head.substr (head.size() - 3) == "&#X");
+}
 
-    return (rest.startsWithChar ('x') || rest.startsWithChar ('X')) && digits.length() <= 8 &&
-           digits.containsOnly ("0123456789abcdefABCDEF");
+// JUCE reads "&<" in text as markup of its own, in a string that ends where the next ';' stood.
+bool noReferenceRunsOffItsEnd (std::string_view text)
+{
+    if (endsInsideHexReference (text))
+        return false;
+
+    auto semicolon = none;
+
+    for (auto ampersand = text.find ("&<"); ampersand != none; ampersand = text.find ("&<", ampersand + 1))
+    {
+        if (semicolon == none || semicolon < ampersand)
+            semicolon = text.find (';', ampersand);
+
+        if (semicolon == none)
+            return true; // no markup: JUCE gives up on a reference without its ';'
+
+        if (endsInsideHexReference (text.substr (ampersand + 1, semicolon - ampersand - 1)))
+            return false;
+    }
+
+    return true;
 }
 } // namespace
 
-juce::MemoryBlock SavedStateGuard::documentBytesOf (const void* data, int sizeInBytes)
-{
-    // The same framing rules as getXmlFromBinary, so that the checks see the very text that JUCE will read.
-    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
-        return {};
-
-    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (textLength <= 0)
-        return {};
-
-    return {juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, textLength)};
-}
-
 bool SavedStateGuard::isSafeToRead (const void* data, int sizeInBytes)
 {
-    const auto bytes = documentBytesOf (data, sizeInBytes);
+    const auto document = documentTextOf (data, sizeInBytes);
 
-    if (!isWellFormedUtf8 (bytes))
+    // JUCE copies all of these bytes before it reads any of them.
+    if (document.size() > (size_t) maximumTextBytes)
         return false;
 
-    const auto text =
-        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
-    auto tagMarks = 0;
-    auto insideRoot = false;
-    juce::juce_wchar previous = 0;
+    // JUCE's reader stops at the first zero; well-formed UTF-8 cannot step over it.
+    const auto text = document.substr (0, document.find ('\0'));
 
-    // Walked as JUCE's reader decodes it, character by character, so that no odd UTF-8 spelling of '<' slips
-    // by.
-    for (auto position = text.getCharPointer(); !position.isEmpty();)
-    {
-        const auto character = position.getAndAdvance();
-        const auto afterAmpersand = previous == '&';
-        previous = character;
-
-        if (character != '<')
-            continue;
-
-        // JUCE reads "&<...;" in text as markup of its own, in a string that ends where the ';' stood,
-        // and a "&#x" reference at that end sends it past the end of that string.
-        if (afterAmpersand)
-            return false;
-
-        if (++tagMarks > maximumTagMarks)
-            return false;
-
-        if (*position == '?')
-        {
-            if (insideRoot)
-                return false;
-        }
-        else if (*position == '!')
-        {
-            if (startsDocumentType (position))
-                return false;
-        }
-        else
-        {
-            insideRoot = true;
-        }
-    }
-
-    return !endsInsideHexReference (text);
+    // With well-formed UTF-8, every character of the markup is the byte it is in ASCII and no other byte
+    // is one of them, so the checks below can look at bytes.
+    return isWellFormedUtf8 (text) && keepsToTheBounds (text) && documentTypesDeclareNothing (text) &&
+           noInstructionIsFollowedByText (text) && noReferenceRunsOffItsEnd (text);
 }
 
 bool SavedStateGuard::hasDuplicateProperty (const juce::ValueTree& tree)
@@ -171,19 +263,41 @@ bool SavedStateGuard::hasDuplicateProperty (const juce::ValueTree& tree)
     return false;
 }
 
-int SavedStateGuard::tagMarksWhenSaved (const juce::ValueTree& tree)
+juce::RangedAudioParameter*
+SavedStateGuard::parameterNamedBy (const juce::ValueTree& child,
+                                   const juce::AudioProcessorValueTreeState& apvts)
 {
-    // An element without children is written as one empty-element tag, any other as an opening and a
-    // closing tag around its children. Text in the document is not kept in the tree, so it writes nothing.
-    if (tree.getNumChildren() == 0)
-        return 1;
+    // JUCE's parameter state connects every child of the root whose "id" names a parameter, whatever its
+    // type.
+    return apvts.getParameter (child.getProperty (idProperty).toString());
+}
 
-    auto marks = 2;
+/*  Later changes of the parameters rewrite the values of the children that name them, and nothing else of
+    the tree. So a copy in which each such value is given at least the room of the longest number JUCE
+    writes is at least as long as any block saved from the tree, before or after such changes, and holds
+    the same markup. A binary value is written under a "base64:" name, so its text counts that prefix.
+*/
+juce::MemoryBlock SavedStateGuard::savedBlockWithRoomToGrow (const juce::ValueTree& restored,
+                                                             const juce::AudioProcessorValueTreeState& apvts)
+{
+    auto roomy = restored.createCopy();
 
-    for (const auto& child : tree)
-        marks += tagMarksWhenSaved (child);
+    for (auto child : roomy)
+    {
+        if (parameterNamedBy (child, apvts) == nullptr || !child.hasProperty (valueProperty))
+            continue;
 
-    return marks;
+        const auto& value = child.getProperty (valueProperty);
+        const auto text = juce::String (value.isBinaryData() ? "base64:" : "") + value.toString();
+        child.setProperty (valueProperty, text.paddedRight ('0', longestNumberText), nullptr);
+    }
+
+    juce::MemoryBlock block;
+
+    if (const auto xml = roomy.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    return block;
 }
 
 bool SavedStateGuard::isSafeToApply (const juce::ValueTree& restored,
@@ -192,27 +306,47 @@ bool SavedStateGuard::isSafeToApply (const juce::ValueTree& restored,
     if (hasDuplicateProperty (restored))
         return false;
 
-    // The saved block adds the XML declaration to the tree's own tags.
-    if (1 + tagMarksWhenSaved (restored) > maximumTagMarks)
-        return false;
-
     // JUCE reads a parameter's value as a float from the text; "nan" reads as not-a-number.
     for (const auto& child : restored)
-    {
-        const auto parameterID = child.getProperty ("id").toString();
-
-        if (apvts.getParameter (parameterID) != nullptr && child.hasProperty ("value") &&
-            std::isnan ((float) child.getProperty ("value")))
+        if (parameterNamedBy (child, apvts) != nullptr && child.hasProperty (valueProperty) &&
+            std::isnan ((float) child.getProperty (valueProperty)))
             return false;
-    }
 
-    return true;
+    const auto saved = savedBlockWithRoomToGrow (restored, apvts);
+    return isSafeToRead (saved.getData(), (int) saved.getSize());
+}
+
+void SavedStateGuard::settleParameterValues (juce::ValueTree& restored,
+                                             const juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : restored)
+    {
+        auto* parameter = parameterNamedBy (child, apvts);
+
+        if (parameter == nullptr)
+            continue;
+
+        // What JUCE's parameter state sets from the child: its value read as a float, or the default.
+        const auto hasValue = child.hasProperty (valueProperty);
+        const auto restoredValue = hasValue ? (float) child.getProperty (valueProperty)
+                                            : parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        if (std::isnan (restoredValue))
+            continue;
+
+        // The parameter limits and snaps the number as it is set, and hands it back through its
+        // normalised value.
+        const auto settledValue = parameter->convertFrom0to1 (parameter->convertTo0to1 (restoredValue));
+
+        if (!hasValue || settledValue != restoredValue)
+            child.setProperty (valueProperty, settledValue, nullptr);
+    }
 }
 
 bool SavedStateGuard::namesParameter (const juce::ValueTree& restored, const juce::String& parameterID)
 {
     for (const auto& child : restored)
-        if (child.getProperty ("id").toString() == parameterID)
+        if (child.getProperty (idProperty).toString() == parameterID)
             return true;
 
     return false;
@@ -237,8 +371,8 @@ void SavedStateGuard::addKeptParameters (juce::ValueTree& restored,
             continue;
 
         juce::ValueTree child ("PARAM");
-        child.setProperty ("id", parameterID, nullptr);
-        child.setProperty ("value", apvts.getRawParameterValue (parameterID)->load(), nullptr);
+        child.setProperty (idProperty, parameterID, nullptr);
+        child.setProperty (valueProperty, apvts.getRawParameterValue (parameterID)->load(), nullptr);
         restored.appendChild (child, nullptr);
     }
 }

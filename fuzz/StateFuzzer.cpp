@@ -128,5 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     session.otherInstance.setStateInformation (first.getData(), (int) first.getSize());
     checkSameSettings (processor, session.otherInstance, first);
 
+    // What an instance saves from a restored block must not depend on the settings it held before.
+    if (savedBlockOf (session.otherInstance) != first)
+        fail ("a saved block restored into another instance saves another block");
+
     return 0;
 }

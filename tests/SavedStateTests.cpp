@@ -1,10 +1,12 @@
 #include "engine/DuskBrindleAudioProcessor.h"
+#include "engine/SavedStateGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -27,6 +29,8 @@ struct Settings
     {
         return blend == other.blend && character == other.character && bypass == other.bypass;
     }
+
+    bool operator!= (const Settings& other) const { return !(*this == other); }
 };
 
 void PrintTo (const Settings& s, std::ostream* os)
@@ -34,27 +38,47 @@ void PrintTo (const Settings& s, std::ostream* os)
     *os << "{ blend " << s.blend << ", character " << s.character << ", bypass " << s.bypass << " }";
 }
 
+float valueOf (const juce::AudioProcessorValueTreeState& apvts, const char* parameterID)
+{
+    return apvts.getRawParameterValue (parameterID)->load();
+}
+
 float valueOf (DuskBrindleAudioProcessor& processor, const char* parameterID)
 {
-    return processor.apvts.getRawParameterValue (parameterID)->load();
+    return valueOf (processor.apvts, parameterID);
+}
+
+Settings settingsOf (const juce::AudioProcessorValueTreeState& apvts)
+{
+    return {valueOf (apvts, "blend"), valueOf (apvts, "character"), valueOf (apvts, "bypass")};
 }
 
 Settings settingsOf (DuskBrindleAudioProcessor& processor)
 {
-    return {valueOf (processor, "blend"), valueOf (processor, "character"), valueOf (processor, "bypass")};
+    return settingsOf (processor.apvts);
+}
+
+void set (juce::AudioProcessorValueTreeState& apvts, const char* parameterID, float realValue)
+{
+    auto* parameter = apvts.getParameter (parameterID);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
 }
 
 void set (DuskBrindleAudioProcessor& processor, const char* parameterID, float realValue)
 {
-    auto* parameter = processor.apvts.getParameter (parameterID);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+    set (processor.apvts, parameterID, realValue);
+}
+
+void apply (juce::AudioProcessorValueTreeState& apvts, const Settings& settings)
+{
+    set (apvts, "blend", settings.blend);
+    set (apvts, "character", settings.character);
+    set (apvts, "bypass", settings.bypass);
 }
 
 void apply (DuskBrindleAudioProcessor& processor, const Settings& settings)
 {
-    set (processor, "blend", settings.blend);
-    set (processor, "character", settings.character);
-    set (processor, "bypass", settings.bypass);
+    apply (processor.apvts, settings);
 }
 
 juce::MemoryBlock savedBlockOf (DuskBrindleAudioProcessor& processor)
@@ -351,6 +375,13 @@ TEST (SavedState, HostileDocumentsAreIgnored)
          documentBlock ("<DuskBrindle>&<a>&#x4;<PARAM id=\"blend\" value=\"0.2\"/></DuskBrindle>")},
         {"instruction before text",
          documentBlock ("<DuskBrindle><?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
+        // JUCE reads these as '<', where no check of the bytes sees one.
+        {"instruction before text, its '<' overlong in two bytes",
+         documentBlock ("<DuskBrindle>\xC0\xBC?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
+        {"instruction before text, its '<' overlong in three bytes",
+         documentBlock ("<DuskBrindle>\xE0\x80\xBC?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
+        {"instruction before text, its '<' overlong in four bytes",
+         documentBlock ("<DuskBrindle>\xF0\x80\x80\xBC?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
     };
 
     for (const auto& c : cases)
@@ -417,4 +448,396 @@ TEST (SavedState, WideDocumentsOfOrdinaryShapeStillLoad)
     restore (processor, documentBlock (wide));
 
     EXPECT_FLOAT_EQ (valueOf (processor, "blend"), 0.2f);
+}
+
+namespace
+{
+// The settings that the documents below set: unlike someSettings in every parameter, so that a restore
+// that was applied shows.
+const std::string documentParameters = "<PARAM id=\"blend\" value=\"0.2\"/><PARAM id=\"bypass\" value=\"1\"/>"
+                                       "<PARAM id=\"character\" value=\"2\"/>";
+
+std::string rootWith (const std::string& attributes, const std::string& content = {})
+{
+    return "<DuskBrindle" + attributes + ">" + content + documentParameters + "</DuskBrindle>";
+}
+
+std::string distinctAttributes (int count)
+{
+    std::string attributes;
+
+    for (int i = 0; i < count; ++i)
+        attributes += " z" + std::to_string (i) + "=\"\"";
+
+    return attributes;
+}
+
+std::string repeated (const std::string& item, int count)
+{
+    std::string all;
+    all.reserve (item.size() * (size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        all += item;
+
+    return all;
+}
+
+// The plug-in's parameters in JUCE's own parameter state, restored as JUCE alone restores a block.
+class PlainJuceProcessor final : public juce::AudioProcessor
+{
+public:
+    PlainJuceProcessor()
+        : apvts (*this, nullptr, "DuskBrindle", DuskBrindleAudioProcessor::createParameterLayout())
+    {
+    }
+
+    void setStateInformation (const void* data, int sizeInBytes) override
+    {
+        if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+            if (xml->hasTagName (apvts.state.getType()))
+                apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    }
+
+    void getStateInformation (juce::MemoryBlock&) override {}
+    const juce::String getName() const override { return "Plain JUCE"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    juce::AudioProcessorValueTreeState apvts;
+};
+} // namespace
+
+TEST (SavedState, HostileSizesAreRefused)
+{
+    const std::string deepText = repeated ("<d>" + std::string (40000, 't'), 250) + repeated ("</d>", 250);
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+
+    const Case cases[]{
+        {"200 000 distinct attributes", rootWith (distinctAttributes (200000))},
+        {"2 000 000 repeated attributes", rootWith (repeated (" a=\"\"", 2000000))},
+        {"one value of 10 MB", rootWith (" note=\"" + std::string (10 << 20, 'x') + "\"")},
+        {"10 MB of text, 250 elements deep", rootWith ({}, deepText)},
+        // Within the size, beyond the counts.
+        {"5 000 distinct attributes in 45 KB", rootWith (distinctAttributes (5000))},
+        {"4 000 references without their ';'", rootWith ({}, std::string (4000, '&'))},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        DuskBrindleAudioProcessor processor;
+        apply (processor, someSettings);
+        const auto before = savedBlockOf (processor);
+
+        restore (processor, documentBlock (c.text));
+
+        EXPECT_EQ (settingsOf (processor), someSettings);
+        EXPECT_EQ (savedBlockOf (processor), before);
+    }
+}
+
+TEST (SavedState, ResavedBlocksDoNotDependOnTheInstanceThatRestoredThem)
+{
+    struct Case
+    {
+        const char* parameterID;
+        float earlier;
+        const char* text; // none: a child without value
+        float restored;
+        bool textKept;
+    };
+
+    const Case cases[]{
+        {"character", 2.0f, "5", 2.0f, false},
+        {"bypass", 1.0f, "0.7", 1.0f, false},
+        {"blend", 0.25f, "0.3", 0.25f, false},
+        {"blend", 0.123f, "0.1234", 0.123f, false},
+        {"character", 2.0f, "1e999", 2.0f, false},
+        {"blend", 0.25f, nullptr, 0.25f, false},
+        // A text that reads as exactly the value it sets stays as it was written.
+        {"blend", 0.2f, "0.2", 0.2f, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::string id = c.parameterID;
+        const auto valueAttribute =
+            c.text == nullptr ? std::string() : " value=\"" + std::string (c.text) + "\"";
+        SCOPED_TRACE (id + valueAttribute);
+
+        // Each instance has saved its settings once, so that JUCE has written them into its state, as it
+        // has in a host long before a project is loaded.
+        DuskBrindleAudioProcessor first;
+        set (first, c.parameterID, c.earlier);
+        savedBlockOf (first);
+        restore (first, documentBlock ("<DuskBrindle><PARAM id=\"" + id + "\"" + valueAttribute +
+                                       "/></DuskBrindle>"));
+        EXPECT_EQ (valueOf (first, c.parameterID), c.restored);
+
+        // Written as JUCE writes any value that changed.
+        const auto savedText =
+            c.textKept ? std::string (c.text) : juce::var (c.restored).toString().toStdString();
+        const auto saved = savedBlockOf (first);
+        EXPECT_NE (textOf (saved).find ("<PARAM id=\"" + id + "\" value=\"" + savedText + "\"/>"),
+                   std::string::npos);
+
+        DuskBrindleAudioProcessor fresh;
+        restore (fresh, saved);
+        EXPECT_EQ (savedBlockOf (fresh), saved);
+
+        DuskBrindleAudioProcessor holdingOtherSettings;
+        apply (holdingOtherSettings, someSettings);
+        savedBlockOf (holdingOtherSettings);
+        restore (holdingOtherSettings, saved);
+        EXPECT_EQ (savedBlockOf (holdingOtherSettings), saved);
+    }
+}
+
+TEST (SavedState, WellFormedBlocksLoadAsPlainJuceLoadsThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool loads = true;
+    };
+
+    const Case cases[]{
+        {"instruction before an element", declaration + rootWith ({}, "<?tame?> ")},
+        {"instruction after the root's end tag", declaration + rootWith ({}) + "<?tame?> "},
+        {"instructions and comments before the root",
+         std::string (declaration) + "<!--a--><?x?> <?y?><!--b--> " + rootWith ({})},
+        {"document type", "<?xml version=\"1.0\"?><!DOCTYPE DuskBrindle> " + rootWith ({})},
+        {"document type naming a file",
+         "<!DOCTYPE DuskBrindle SYSTEM \"dusk.dtd\">" + rootWith ({}, "&unknown;")},
+        {"'<' in a comment before an instruction",
+         std::string (declaration) + "<!-- a<b --><?tame?>" + rootWith ({})},
+        {"'<' in a comment inside the root", declaration + rootWith ({}, "<!-- 3 < 4 --><?tame?>")},
+        {"\"&<\" in a comment", declaration + rootWith ({}, "<!-- R&<D -->")},
+        {"\"&<\" in a comment, and a reference after it",
+         declaration + rootWith (" note=\"&amp;\"", "<!-- R&<D -->")},
+        {"\"&<\" read as markup", declaration + rootWith ({}, "&<Note n=\"1\"/>;")},
+
+        // Still refused. JUCE steps over broken UTF-8 in two ways that disagree: the same byte in a comment
+        // sends it past the end of the text.
+        {"ISO-8859-1 with a Latin-1 byte in an unknown attribute",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + rootWith (" note=\"caf\xE9 au lait\""), false},
+        // JUCE knows an entity declaration in an internal subset by a letter case that depends on the
+        // host's locale, and compares every reference with every word of the subset.
+        {"document type with an internal subset",
+         "<!DOCTYPE DuskBrindle [<!ELEMENT DuskBrindle ANY>]>" + rootWith ({}), false},
+        // A comment can't be told from an attribute value without reading the document as JUCE does.
+        {"instruction followed by text in a comment", declaration + rootWith ({}, "<!-- <?x?> y -->"), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto block = blockWithText (c.text);
+
+        PlainJuceProcessor plain;
+        apply (plain.apvts, someSettings);
+        plain.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_NE (settingsOf (plain.apvts), someSettings) << "plain JUCE reads nothing from it";
+
+        DuskBrindleAudioProcessor guarded;
+        apply (guarded, someSettings);
+        restore (guarded, block);
+
+        EXPECT_EQ (settingsOf (guarded), c.loads ? settingsOf (plain.apvts) : someSettings);
+    }
+}
+
+namespace
+{
+/*  What the guard's bounds must keep: a block that the plug-in accepts reopens, from the block it then
+    saves, with the same settings, and so does the block it saves once the values have the longest texts
+    that JUCE writes for them. Returns whether the block was accepted.
+*/
+bool acceptsAndReopens (const juce::MemoryBlock& block)
+{
+    DuskBrindleAudioProcessor processor;
+    apply (processor, someSettings);
+    restore (processor, block);
+
+    if (settingsOf (processor) == someSettings)
+        return false;
+
+    const auto saved = savedBlockOf (processor);
+    DuskBrindleAudioProcessor reopened;
+    restore (reopened, saved);
+    EXPECT_EQ (settingsOf (reopened), settingsOf (processor));
+    EXPECT_EQ (savedBlockOf (reopened), saved);
+
+    apply (processor, {0.001f, 0.0f, 0.0f});
+    DuskBrindleAudioProcessor reopenedAfterChanges;
+    restore (reopenedAfterChanges, savedBlockOf (processor));
+    EXPECT_EQ (settingsOf (reopenedAfterChanges), settingsOf (processor));
+
+    return true;
+}
+} // namespace
+
+TEST (SavedState, BlocksAcceptedAtTheCountBoundsReopenWithTheirSettings)
+{
+    using Guard = SavedStateGuard;
+
+    auto notes = [] (int count) { return repeated ("<n/>", count); };
+    auto references = [] (int count) { return " note=\"" + repeated ("&amp;", count) + "\""; };
+
+    // The saved block adds the XML declaration (one tag, two attributes), the parameters the document
+    // does not name, and a reference for each '>' in an attribute value. So saved, a document with n notes
+    // has n + 6 tags, one with n attributes on its root n + 8 attributes.
+    struct Family
+    {
+        const char* what;
+        std::function<std::string (int)> document;
+        int lastAccepted;
+    };
+
+    const Family families[]{
+        {"tags", [&] (int n) { return declaration + rootWith ({}, notes (n)); }, Guard::maximumTagMarks - 6},
+        {"tags, without the declaration", [&] (int n) { return rootWith ({}, notes (n)); },
+         Guard::maximumTagMarks - 6},
+        {"tags, without the declaration or two parameters",
+         [&] (int n)
+         { return "<DuskBrindle>" + notes (n) + "<PARAM id=\"blend\" value=\"0.2\"/></DuskBrindle>"; },
+         Guard::maximumTagMarks - 6},
+        {"attributes", [] (int n) { return declaration + rootWith (distinctAttributes (n)); },
+         Guard::maximumAttributeMarks - 8},
+        {"attributes, without the declaration", [] (int n) { return rootWith (distinctAttributes (n)); },
+         Guard::maximumAttributeMarks - 8},
+        {"references", [&] (int n) { return declaration + rootWith (references (n)); },
+         Guard::maximumReferenceMarks},
+        {"references, and a '>' that the saved block writes as one",
+         [&] (int n) { return declaration + rootWith (references (n) + " mark=\">\""); },
+         Guard::maximumReferenceMarks - 1},
+    };
+
+    for (const auto& family : families)
+    {
+        for (int n = family.lastAccepted - 2; n <= family.lastAccepted + 2; ++n)
+        {
+            SCOPED_TRACE (std::string (family.what) + ", " + std::to_string (n));
+            EXPECT_EQ (acceptsAndReopens (blockWithText (family.document (n))), n <= family.lastAccepted);
+        }
+    }
+}
+
+TEST (SavedState, BlocksAcceptedAtTheSizeBoundReopenWithTheirSettings)
+{
+    constexpr auto bound = SavedStateGuard::maximumTextBytes;
+
+    // Documents of a given size, grown by a long value or a long name.
+    auto withValue = [] (const std::string& head, int size)
+    {
+        const auto bare = head + rootWith (" note=\"\"");
+        return head + rootWith (" note=\"" + std::string ((size_t) size - bare.size(), 'v') + "\"");
+    };
+
+    auto withName = [] (const std::string& head, int size)
+    {
+        const auto bare = head + rootWith (" n=\"\"");
+        return head + rootWith (" n" + std::string ((size_t) size - bare.size(), 'n') + "=\"\"");
+    };
+
+    struct Family
+    {
+        const char* what;
+        std::function<std::string (int)> document;
+    };
+
+    const Family families[]{
+        {"a long value", [&] (int size) { return withValue (declaration, size); }},
+        {"a long value, without the declaration", [&] (int size) { return withValue ({}, size); }},
+        {"a long name", [&] (int size) { return withName (declaration, size); }},
+    };
+
+    for (const auto& family : families)
+    {
+        // The saved block adds the declaration when it is missing, and room for the values to grow, so the
+        // largest document accepted is somewhat smaller than the bound.
+        constexpr auto smallest = bound - 120;
+        auto largestAccepted = smallest - 1;
+
+        for (int size = smallest; size <= bound + 1; ++size)
+        {
+            SCOPED_TRACE (std::string (family.what) + ", " + std::to_string (size) + " bytes");
+            const auto text = family.document (size);
+            ASSERT_EQ (text.size(), (size_t) size);
+
+            if (acceptsAndReopens (blockWithText (text)))
+            {
+                EXPECT_EQ (largestAccepted, size - 1) << "a smaller document was refused";
+                largestAccepted = size;
+            }
+        }
+
+        SCOPED_TRACE (family.what);
+        EXPECT_GE (largestAccepted, smallest);
+        EXPECT_LT (largestAccepted, bound);
+    }
+}
+
+TEST (SavedState, NamesAndValuesInEveryFormOfUtf8ReopenWithTheirSettings)
+{
+    // 'A' spelt in two, three and four bytes, and the first and last characters of each length.
+    struct Case
+    {
+        const char* what;
+        std::string spelling;
+        bool accepted;
+    };
+
+    const Case cases[]{
+        {"overlong in two bytes", "\xC1\x81", false},
+        {"overlong in three bytes", "\xE0\x81\x81", false},
+        {"overlong in four bytes", "\xF0\x80\x81\x81", false},
+        {"U+0080", "\xC2\x80", true},
+        {"U+07FF", "\xDF\xBF", true},
+        {"U+0800", "\xE0\xA0\x80", true},
+        {"U+D7FF", "\xED\x9F\xBF", true},
+        {"surrogate U+D800", "\xED\xA0\x80", false},
+        {"U+FFFF", "\xEF\xBF\xBF", true},
+        {"U+10000", "\xF0\x90\x80\x80", true},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // JUCE takes an overlong 'A' into a name as the letter it spells. The other characters end a name
+        // where the C library calls them no letter, so each also stands in a value, where any may.
+        const auto inName = declaration + rootWith ({}, "<N" + c.spelling + " n=\"1\"/>");
+        const auto inValue = declaration + rootWith (" note=\"" + c.spelling + "\"");
+        const auto acceptedInName = acceptsAndReopens (blockWithText (inName));
+
+        EXPECT_EQ (acceptsAndReopens (blockWithText (inValue)), c.accepted);
+
+        if (!c.accepted)
+        {
+            EXPECT_FALSE (acceptedInName);
+        }
+    }
 }

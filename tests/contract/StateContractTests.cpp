@@ -318,3 +318,68 @@ TEST_F (DamagedTrailer, ATreeThatDoesNotParseIsIgnoredAndASoundOneIsRead)
         expectProcessorPartApplied (c.hostBypassAfter);
     }
 }
+
+namespace
+{
+/** The processor's block, framed as the plug-in frames it, around any text. */
+Bytes processorBlockWithText (const std::string& text)
+{
+    Bytes block{0x56, 0x43, 0x32, 0x21};
+    const auto length = static_cast<uint32_t> (text.size());
+
+    for (int i = 0; i < 4; ++i)
+        block.push_back (static_cast<uint8_t> (length >> (8 * i)));
+
+    block.insert (block.end(), text.begin(), text.end());
+    block.push_back (0);
+    return block;
+}
+
+std::string repeated (const std::string& item, size_t count)
+{
+    std::string all;
+    all.reserve (item.size() * count);
+
+    for (size_t i = 0; i < count; ++i)
+        all += item;
+
+    return all;
+}
+} // namespace
+
+TEST_F (SavedState, BlocksOfHostileSizeAreRefusedAndChangeNothing)
+{
+    auto document = [] (const std::string& rootAttributes, const std::string& content = {})
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <DuskBrindle" + rootAttributes + ">" + content +
+               "<PARAM id=\"blend\" value=\"0.2\"/><PARAM id=\"character\" value=\"2\"/></DuskBrindle>";
+    };
+
+    std::string distinct;
+
+    for (int i = 0; i < 200000; ++i)
+        distinct += " z" + std::to_string (i) + "=\"\"";
+
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"200 000 distinct attributes", document (distinct)},
+        {"2 000 000 repeated attributes", document (repeated (" a=\"\"", 2000000))},
+        {"one value of 10 MB", document (" note=\"" + std::string (10 << 20, 'x') + "\"")},
+        {"10 MB of text, 250 elements deep",
+         document ({}, repeated ("<d>" + std::string (40000, 't'), 250) + repeated ("</d>", 250))},
+    };
+
+    setFromHost (*instance, {{mixId, 0.5}, {characterId, 0.0}, {bypassId, 1.0}});
+    const auto before = instance->getState();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        EXPECT_EQ (instance->setState (processorBlockWithText (c.text)), kResultTrue);
+        EXPECT_EQ (instance->getState(), before);
+    }
+}
