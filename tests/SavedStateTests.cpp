@@ -93,6 +93,19 @@ void restore (DuskBrindleAudioProcessor& processor, const juce::MemoryBlock& blo
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
+// A fresh instance restored from the block that the original saves holds its settings and saves the
+// very same bytes.
+void expectReopensInTheSameBytes (DuskBrindleAudioProcessor& original)
+{
+    const auto saved = savedBlockOf (original);
+
+    DuskBrindleAudioProcessor reopened;
+    restore (reopened, saved);
+
+    EXPECT_EQ (settingsOf (reopened), settingsOf (original));
+    EXPECT_EQ (savedBlockOf (reopened), saved);
+}
+
 juce::uint32 wordAt (const juce::MemoryBlock& block, size_t offset)
 {
     return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
@@ -169,13 +182,22 @@ TEST (SavedState, SaveRestoreSaveKeepsBytesAndValues)
 
         DuskBrindleAudioProcessor original;
         apply (original, settings);
-        const auto saved = savedBlockOf (original);
+        expectReopensInTheSameBytes (original);
+    }
+}
 
-        DuskBrindleAudioProcessor reopened;
-        restore (reopened, saved);
+// Rewriting restored values must never touch one that the plug-in wrote itself: every value a host can
+// give "blend", also between its steps, comes back from a fresh instance in the very same bytes.
+TEST (SavedState, EveryValueAHostCanSetIsResavedByteForByte)
+{
+    for (int step = 0; step <= 1000; ++step)
+    {
+        SCOPED_TRACE (step);
 
-        EXPECT_EQ (settingsOf (reopened), settingsOf (original));
-        EXPECT_EQ (savedBlockOf (reopened), saved);
+        DuskBrindleAudioProcessor original;
+        original.apvts.getParameter ("blend")->setValueNotifyingHost ((float) step / 1000.0f);
+        set (original, "character", (float) (step % 3));
+        expectReopensInTheSameBytes (original);
     }
 }
 
