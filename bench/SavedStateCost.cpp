@@ -92,6 +92,12 @@ const Shape shapes[]{
     {"hostile: 5 000 distinct attributes in 45 KB", [] { return document (distinctAttributes (5000)); }},
     {"hostile: 60 000 references without their ';'",
      [] { return document ({}, std::string (60000, '&') + " "); }},
+    {"hostile: a subset of 30 000 words, 1 000 references, 63 KB",
+     []
+     {
+         return "<!DOCTYPE d [" + repeated (" w", 30000) + " ]>" +
+                document (" note=\"" + repeated ("&w;", 1000) + "\"");
+     }},
     // The largest of each kind that the plug-in hands to JUCE's reader.
     {"within bounds: one value, 64 KB in all",
      [] { return document (" note=\"" + std::string (65536 - 300, 'x') + "\""); }},

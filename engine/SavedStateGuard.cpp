@@ -243,24 +243,15 @@ bool SavedStateGuard::isSafeToRead (const void* data, int sizeInBytes)
            noInstructionIsFollowedByText (text) && noReferenceRunsOffItsEnd (text);
 }
 
-bool SavedStateGuard::hasDuplicateProperty (const juce::ValueTree& tree)
+bool SavedStateGuard::carriesTwice (const juce::ValueTree& child, const juce::Identifier& name)
 {
-    std::vector<juce::String> names;
-    names.reserve ((size_t) tree.getNumProperties());
+    int count = 0;
 
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        names.push_back (tree.getPropertyName (i).toString());
+    for (int i = 0; i < child.getNumProperties(); ++i)
+        if (child.getPropertyName (i) == name)
+            ++count;
 
-    std::sort (names.begin(), names.end());
-
-    if (std::adjacent_find (names.begin(), names.end()) != names.end())
-        return true;
-
-    for (const auto& child : tree)
-        if (hasDuplicateProperty (child))
-            return true;
-
-    return false;
+    return count > 1;
 }
 
 juce::RangedAudioParameter*
@@ -303,8 +294,11 @@ juce::MemoryBlock SavedStateGuard::savedBlockWithRoomToGrow (const juce::ValueTr
 bool SavedStateGuard::isSafeToApply (const juce::ValueTree& restored,
                                      const juce::AudioProcessorValueTreeState& apvts)
 {
-    if (hasDuplicateProperty (restored))
-        return false;
+    // Any child may name a parameter, now or in the block saved from it. Nothing reads another property
+    // given twice, and JUCE writes it once, so that it reads back as it was read.
+    for (const auto& child : restored)
+        if (carriesTwice (child, idProperty) || carriesTwice (child, valueProperty))
+            return false;
 
     // JUCE reads a parameter's value as a float from the text; "nan" reads as not-a-number.
     for (const auto& child : restored)

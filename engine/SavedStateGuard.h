@@ -64,8 +64,9 @@ public:
                                        const juce::AudioProcessorValueTreeState& apvts);
 
     /*  True when a tree made from a restored document, completed by addKeptParameters and
-        settleParameterValues, can become the parameter state: no element carries one property twice (JUCE
-        would apply the first and save the last), no parameter's value reads as not-a-number, and every
+        settleParameterValues, can become the parameter state: no child of the root carries its "id" or its
+        "value" twice (JUCE's parameter state would apply the first and the next saved block would hold the
+        last, also as "base64:value"), no parameter's value reads as not-a-number, and every
         block saved from it, now or after any later change of the parameters, would itself pass
         isSafeToRead (a saved project that its own plug-in refuses to load would lose the settings).
     */
@@ -73,7 +74,7 @@ public:
                                const juce::AudioProcessorValueTreeState& apvts);
 
 private:
-    static bool hasDuplicateProperty (const juce::ValueTree& tree);
+    static bool carriesTwice (const juce::ValueTree& child, const juce::Identifier& name);
     static juce::MemoryBlock savedBlockWithRoomToGrow (const juce::ValueTree& restored,
                                                        const juce::AudioProcessorValueTreeState& apvts);
     static juce::RangedAudioParameter* parameterNamedBy (const juce::ValueTree& child,

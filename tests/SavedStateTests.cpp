@@ -364,7 +364,24 @@ TEST (SavedState, HostileDocumentsAreIgnored)
         deep += "<a>";
 
     // JUCE expands an entity's inner references by position, and this one comes back to itself for ever.
-    const std::string recursiveEntity = "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY b \"&xb;\">]>";
+    const std::string recursiveSubset = "[<!ENTITY b \"&xb;\">]";
+    const std::string usesTheEntity =
+        "<DuskBrindle><PARAM id=\"blend\" value=\"0.2\" note=\"&b;\"/></DuskBrindle>";
+
+    // Each reference makes JUCE compare its name with every word of the subset: about 30 million
+    // comparisons on every load of this block.
+    std::string manyWords;
+    for (int i = 0; i < 30000; ++i)
+        manyWords += " w";
+
+    std::string manyReferences;
+    for (int i = 0; i < 1000; ++i)
+        manyReferences += "&w;";
+
+    const auto inRoot = [] (const std::string& content) {
+        return documentBlock ("<DuskBrindle>" + content +
+                              "<PARAM id=\"blend\" value=\"0.2\"/></DuskBrindle>");
+    };
 
     struct Case
     {
@@ -383,20 +400,52 @@ TEST (SavedState, HostileDocumentsAreIgnored)
         {"identifier given twice",
          documentBlock ("<DuskBrindle><PARAM id=\"blend\" id=\"bypass\" value=\"1\"/></DuskBrindle>")},
         {"nested without end", documentBlock (deep)},
+
+        // Document types: JUCE reads entity declarations from the subset between '[' and ']'.
         {"document type with entities",
-         blockWithText (recursiveEntity +
-                        "<DuskBrindle><PARAM id=\"blend\" value=\"0.2\" note=\"&b;\"/></DuskBrindle>")},
+         blockWithText ("<?xml version=\"1.0\"?><!DOCTYPE d " + recursiveSubset + ">" + usesTheEntity)},
+        {"document type with entities after one in a comment",
+         blockWithText ("<!-- <!DOCTYPE x> --><!DOCTYPE d " + recursiveSubset + ">" + usesTheEntity)},
+        // JUCE's document type runs to the '>' that balances the '<'s inside it.
+        {"document type with markup before its entities",
+         blockWithText ("<!DOCTYPE d <x>" + recursiveSubset + ">" + usesTheEntity)},
+        {"document type with a subset of words and references to them",
+         blockWithText ("<!DOCTYPE d [" + manyWords + " ]><DuskBrindle note=\"" + manyReferences +
+                        "\"><PARAM id=\"blend\" value=\"0.2\"/></DuskBrindle>")},
+
         {"broken UTF-8 at the end",
          documentBlock ("<DuskBrindle><PARAM id=\"blend\" value=\"0.2\"/><?p\xD2")},
         {"broken UTF-8 in a value",
          documentBlock ("<DuskBrindle><PARAM id=\"blend\" value=\"0.2\" note=\"\xD2x\"/></DuskBrindle>")},
         {"name in overlong UTF-8",
          documentBlock ("<DuskBrindle><PAR\xC1\x81M id=\"blend\" value=\"0.2\"/></DuskBrindle>")},
+
+        // A text that ends inside a "&#x" reference: JUCE steps over the character that ends it, here the
+        // text's terminator. It reads at most eight hex digits, in either letter case, after 'x' or 'X'.
         {"text ends in a character reference", documentBlock ("<DuskBrindle>&#x4")},
+        {"text ends in a character reference with 'X'", documentBlock ("<DuskBrindle>&#X4")},
+        {"text ends in a character reference, a lower-case digit", documentBlock ("<DuskBrindle>&#xf")},
+        {"text ends in a character reference, an upper-case digit", documentBlock ("<DuskBrindle>&#xF")},
+        {"text ends in a character reference of eight digits", documentBlock ("<DuskBrindle>&#x1234abcd")},
+        // JUCE reads "&<" up to the next ';' as markup, in a string of its own that ends there.
         {"reference at the end of an entity read as markup",
          documentBlock ("<DuskBrindle>&<a>&#x4;<PARAM id=\"blend\" value=\"0.2\"/></DuskBrindle>")},
-        {"instruction before text",
-         documentBlock ("<DuskBrindle><?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
+        {"reference at the end of the second entity read as markup", inRoot ("&<n/>;&<a>&#x4;")},
+
+        // An instruction that JUCE, stepping over white space, comments and further instructions, finds
+        // followed by text: inside an element its reader loops for ever there.
+        {"instruction before text", inRoot ("<?tame?>x")},
+        {"instruction, a comment, then text", inRoot ("<?tame?><!-- c -->x")},
+        {"instruction, two comments, then text", inRoot ("<?tame?><!--c--><!--d-->x")},
+        // JUCE steps over no other character than ' ' and '\t' to '\r'.
+        {"instruction, then a control character", inRoot ("<?tame?>\x01")},
+        {"instruction followed by text, and a later one that is not",
+         documentBlock ("<DuskBrindle><?tame?>x<PARAM id=\"blend\" value=\"0.2\"/><?later?></DuskBrindle>")},
+        // JUCE looks for the end of a comment or an instruction after its opening marks, and takes the first.
+        {"comment whose first '-->' overlaps its '<!--'", inRoot ("<?tame?><!---><n/>-->x")},
+        {"instruction whose first '?>' overlaps its '<?'", inRoot ("<?><n/>?>x")},
+        {"comment closed twice, with text between", inRoot ("<?tame?><!-- a -->x<!-- b -->")},
+        {"instruction closed twice, with text between", inRoot ("<?tame?>x<?b?>")},
         // JUCE reads these as '<', where no check of the bytes sees one.
         {"instruction before text, its '<' overlong in two bytes",
          documentBlock ("<DuskBrindle>\xC0\xBC?tame?>x<PARAM id=\"blend\"/></DuskBrindle>")},
@@ -658,6 +707,11 @@ TEST (SavedState, WellFormedBlocksLoadAsPlainJuceLoadsThem)
         {"\"&<\" in a comment, and a reference after it",
          declaration + rootWith (" note=\"&amp;\"", "<!-- R&<D -->")},
         {"\"&<\" read as markup", declaration + rootWith ({}, "&<Note n=\"1\"/>;")},
+        // JUCE's parameter state reads only a child's "id" and "value"; a property given twice elsewhere is
+        // written once, and reads back as it was read.
+        {"properties given twice on the root, on a parameter and below",
+         declaration + rootWith (" r=\"1\" r=\"2\"", "<PARAM id=\"blend\" value=\"0.2\" c=\"1\" c=\"2\"/>"
+                                                     "<Panel><n a=\"1\" a=\"2\"/></Panel>")},
 
         // Still refused. JUCE steps over broken UTF-8 in two ways that disagree: the same byte in a comment
         // sends it past the end of the text.
@@ -721,14 +775,13 @@ bool acceptsAndReopens (const juce::MemoryBlock& block)
 
 TEST (SavedState, BlocksAcceptedAtTheCountBoundsReopenWithTheirSettings)
 {
-    using Guard = SavedStateGuard;
-
     auto notes = [] (int count) { return repeated ("<n/>", count); };
     auto references = [] (int count) { return " note=\"" + repeated ("&amp;", count) + "\""; };
 
     // The saved block adds the XML declaration (one tag, two attributes), the parameters the document
     // does not name, and a reference for each '>' in an attribute value. So saved, a document with n notes
-    // has n + 6 tags, one with n attributes on its root n + 8 attributes.
+    // has n + 6 tags, one with n attributes on its root n + 8 attributes; at most 256 tags, 1024
+    // attributes and 1024 references are read.
     struct Family
     {
         const char* what;
@@ -737,22 +790,18 @@ TEST (SavedState, BlocksAcceptedAtTheCountBoundsReopenWithTheirSettings)
     };
 
     const Family families[]{
-        {"tags", [&] (int n) { return declaration + rootWith ({}, notes (n)); }, Guard::maximumTagMarks - 6},
-        {"tags, without the declaration", [&] (int n) { return rootWith ({}, notes (n)); },
-         Guard::maximumTagMarks - 6},
+        {"tags", [&] (int n) { return declaration + rootWith ({}, notes (n)); }, 250},
+        {"tags, without the declaration", [&] (int n) { return rootWith ({}, notes (n)); }, 250},
         {"tags, without the declaration or two parameters",
          [&] (int n)
          { return "<DuskBrindle>" + notes (n) + "<PARAM id=\"blend\" value=\"0.2\"/></DuskBrindle>"; },
-         Guard::maximumTagMarks - 6},
-        {"attributes", [] (int n) { return declaration + rootWith (distinctAttributes (n)); },
-         Guard::maximumAttributeMarks - 8},
+         250},
+        {"attributes", [] (int n) { return declaration + rootWith (distinctAttributes (n)); }, 1016},
         {"attributes, without the declaration", [] (int n) { return rootWith (distinctAttributes (n)); },
-         Guard::maximumAttributeMarks - 8},
-        {"references", [&] (int n) { return declaration + rootWith (references (n)); },
-         Guard::maximumReferenceMarks},
+         1016},
+        {"references", [&] (int n) { return declaration + rootWith (references (n)); }, 1024},
         {"references, and a '>' that the saved block writes as one",
-         [&] (int n) { return declaration + rootWith (references (n) + " mark=\">\""); },
-         Guard::maximumReferenceMarks - 1},
+         [&] (int n) { return declaration + rootWith (references (n) + " mark=\">\""); }, 1023},
     };
 
     for (const auto& family : families)
@@ -767,7 +816,7 @@ TEST (SavedState, BlocksAcceptedAtTheCountBoundsReopenWithTheirSettings)
 
 TEST (SavedState, BlocksAcceptedAtTheSizeBoundReopenWithTheirSettings)
 {
-    constexpr auto bound = SavedStateGuard::maximumTextBytes;
+    constexpr auto bound = 65536; // bytes of XML text
 
     // Documents of a given size, grown by a long value or a long name.
     auto withValue = [] (const std::string& head, int size)
@@ -860,6 +909,115 @@ TEST (SavedState, NamesAndValuesInEveryFormOfUtf8ReopenWithTheirSettings)
         if (!c.accepted)
         {
             EXPECT_FALSE (acceptedInName);
+        }
+    }
+}
+
+// A child without a value sets what JUCE's parameter state sets from it, the parameter's default, and
+// saves a block that reopens with the same settings.
+TEST (SavedState, AParameterWithoutValueRestoresWhatPlainJuceRestores)
+{
+    // Every parameter is named, so that JUCE's parameter state sets each from the document.
+    const char* const documents[]{
+        "<DuskBrindle><PARAM id=\"blend\"/><PARAM id=\"bypass\" value=\"1\"/>"
+        "<PARAM id=\"character\" value=\"2\"/></DuskBrindle>",
+        "<DuskBrindle><PARAM id=\"blend\" value=\"0.2\"/><PARAM id=\"bypass\" value=\"1\"/>"
+        "<PARAM id=\"character\"/></DuskBrindle>",
+        "<DuskBrindle><PARAM id=\"blend\" value=\"0.2\"/><PARAM id=\"bypass\"/>"
+        "<PARAM id=\"character\" value=\"2\"/></DuskBrindle>",
+        "<DuskBrindle><PARAM id=\"character\"/><PARAM id=\"blend\"/><PARAM id=\"bypass\"/></DuskBrindle>",
+    };
+
+    for (const auto* document : documents)
+    {
+        SCOPED_TRACE (document);
+        const auto block = documentBlock (document);
+
+        PlainJuceProcessor plain;
+        apply (plain.apvts, someSettings);
+        plain.setStateInformation (block.getData(), (int) block.getSize());
+
+        DuskBrindleAudioProcessor guarded;
+        apply (guarded, someSettings);
+        restore (guarded, block);
+
+        EXPECT_EQ (settingsOf (guarded), settingsOf (plain.apvts));
+        EXPECT_NE (settingsOf (guarded), someSettings);
+        expectReopensInTheSameBytes (guarded);
+    }
+}
+
+namespace
+{
+/*  A document in the form that JUCE writes, which saves as the very bytes it was read from: its values
+    already take the room that the guard keeps for the longest numbers JUCE writes. The declaration, the
+    root and the three parameters bring 6 tags and 8 attributes, the root's note one more; the rest is
+    filled in to the counts asked for, and the note's value to the size asked for.
+*/
+std::string documentInJucesForm (int tags, int attributes, int references, size_t bytes = 0)
+{
+    const auto head = declaration + std::string ("<DuskBrindle") + distinctAttributes (attributes - 9) +
+                      " note=\"" + repeated ("&amp;", references);
+    const auto tail = "\">" + repeated ("<n/>", tags - 6) +
+                      "<PARAM id=\"blend\" value=\"0.2500000000000000000000\"/>"
+                      "<PARAM id=\"bypass\" value=\"0.0000000000000000000000\"/>"
+                      "<PARAM id=\"character\" value=\"1.0000000000000000000000\"/></DuskBrindle>";
+    const auto filler = bytes > head.size() + tail.size() ? bytes - head.size() - tail.size() : 0;
+
+    return head + std::string (filler, 'v') + tail;
+}
+} // namespace
+
+// The bounds that the README promises, each just inside and just past: 65536 bytes of XML text, 256 '<',
+// 1024 '=' and 1024 '&'.
+TEST (SavedState, BlocksAtTheBoundsApplyAndOneMoreIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        size_t size;
+        bool applies;
+    };
+
+    const Case cases[]{
+        {"65536 bytes", documentInJucesForm (6, 9, 0, 65536), 65536, true},
+        {"65537 bytes", documentInJucesForm (6, 9, 0, 65537), 65537, false},
+        {"256 tags", documentInJucesForm (256, 9, 0), 0, true},
+        {"257 tags", documentInJucesForm (257, 9, 0), 0, false},
+        {"1024 attributes", documentInJucesForm (6, 1024, 0), 0, true},
+        {"1025 attributes", documentInJucesForm (6, 1025, 0), 0, false},
+        {"1024 references", documentInJucesForm (6, 9, 1024), 0, true},
+        {"1025 references", documentInJucesForm (6, 9, 1025), 0, false},
+    };
+
+    const Settings documentSettings{0.25f, 1.0f, 0.0f};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.size > 0)
+        {
+            ASSERT_EQ (c.text.size(), c.size);
+        }
+
+        DuskBrindleAudioProcessor processor;
+        apply (processor, someSettings);
+        const auto before = savedBlockOf (processor);
+        const auto block = blockWithText (c.text);
+
+        restore (processor, block);
+
+        if (c.applies)
+        {
+            EXPECT_EQ (settingsOf (processor), documentSettings);
+            EXPECT_EQ (savedBlockOf (processor), block);
+        }
+        else
+        {
+            EXPECT_EQ (settingsOf (processor), someSettings);
+            EXPECT_EQ (savedBlockOf (processor), before);
         }
     }
 }

@@ -226,6 +226,9 @@ TEST_F (Processing, ACallLongerThanTheBlockPreparedForIsProcessedInPieces)
                           {0, 100, 1},
                           {-1, 512, 1},
                           {std::numeric_limits<int>::min(), 100000, 1},
+                          // Just inside and just past the largest block the plug-in prepares for.
+                          {65536, 65537, 65536},
+                          {65537, 65537, 65536},
                           {largestInt, 512, 512},
                           {largestInt, 100000, largestPreparedBlock},
                           {1 << 28, 100000, largestPreparedBlock}};
