@@ -387,18 +387,24 @@ TEST (SavedState, HostileDocumentsAreIgnored)
     {
         const char* what;
         juce::MemoryBlock block;
+        // Refused only once JUCE has read it: its tree would make the parameter state or the next saved
+        // block tell another story than the settings in force.
+        bool refusedAfterReading = false;
     };
 
     const Case cases[]{
-        {"NaN value", documentBlock ("<DuskBrindle><PARAM id=\"blend\" value=\"nan\"/></DuskBrindle>")},
-        {"negative NaN", documentBlock ("<DuskBrindle><PARAM id=\"bypass\" value=\"-NaN\"/></DuskBrindle>")},
+        {"NaN value", documentBlock ("<DuskBrindle><PARAM id=\"blend\" value=\"nan\"/></DuskBrindle>"), true},
+        {"negative NaN", documentBlock ("<DuskBrindle><PARAM id=\"bypass\" value=\"-NaN\"/></DuskBrindle>"),
+         true},
         {"value given twice",
-         documentBlock ("<DuskBrindle><PARAM id=\"blend\" value=\"0.2\" value=\"0.05\"/></DuskBrindle>")},
+         documentBlock ("<DuskBrindle><PARAM id=\"blend\" value=\"0.2\" value=\"0.05\"/></DuskBrindle>"),
+         true},
         {"value given plain and coded",
          documentBlock (
-             "<DuskBrindle><PARAM id=\"blend\" value=\"0.2\" base64:value=\"1.A\"/></DuskBrindle>")},
+             "<DuskBrindle><PARAM id=\"blend\" value=\"0.2\" base64:value=\"1.A\"/></DuskBrindle>"),
+         true},
         {"identifier given twice",
-         documentBlock ("<DuskBrindle><PARAM id=\"blend\" id=\"bypass\" value=\"1\"/></DuskBrindle>")},
+         documentBlock ("<DuskBrindle><PARAM id=\"blend\" id=\"bypass\" value=\"1\"/></DuskBrindle>"), true},
         {"nested without end", documentBlock (deep)},
 
         // Document types: JUCE reads entity declarations from the subset between '[' and ']'.
@@ -476,6 +482,13 @@ TEST (SavedState, HostileDocumentsAreIgnored)
 
         EXPECT_EQ (settingsOf (processor), someSettings);
         EXPECT_EQ (savedBlockOf (processor), before);
+
+        // JUCE reading past the end of its copy of the text shows nowhere outside a sanitizer, so the
+        // guard's own verdict is checked too: such a block must not reach JUCE's reader at all.
+        if (!c.refusedAfterReading)
+        {
+            EXPECT_FALSE (SavedStateGuard::isSafeToRead (c.block.getData(), (int) c.block.getSize()));
+        }
     }
 }
 
@@ -841,6 +854,17 @@ TEST (SavedState, BlocksAcceptedAtTheSizeBoundReopenWithTheirSettings)
         {"a long value", [&] (int size) { return withValue (declaration, size); }},
         {"a long value, without the declaration", [&] (int size) { return withValue ({}, size); }},
         {"a long name", [&] (int size) { return withName (declaration, size); }},
+        // JUCE writes a binary value under the name "base64:value", and leaves it so until the parameter
+        // changes.
+        {"a long value and a value in base64, without the declaration",
+         [&] (int size)
+         {
+             const auto coded = juce::MemoryBlock (40).toBase64Encoding().toStdString();
+             auto text = withValue ({}, size - (int) coded.size() - 4);
+             const std::string plain = "<PARAM id=\"blend\" value=\"0.2\"/>";
+             return text.replace (text.find (plain), plain.size(),
+                                  "<PARAM id=\"blend\" base64:value=\"" + coded + "\"/>");
+         }},
     };
 
     for (const auto& family : families)
