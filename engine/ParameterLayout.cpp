@@ -1,5 +1,6 @@
 #include "DuskBrindleAudioProcessor.h"
 #include "ParameterIDs.h"
+#include "ValueText.h"
 
 namespace
 {
@@ -10,6 +11,13 @@ juce::String blendValueToText (float value, int /*maximumLength*/)
     const auto percent = value * 4.0f * 100.0f;
     return juce::String (juce::roundToInt (percent)) + "%";
 }
+
+// A host hands over whatever its user typed; read as JUCE's default reading does, without letting an
+// exponent overflow it.
+float blendValueFromText (const juce::String& text)
+{
+    return (float) ValueText::toNumber (text);
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout DuskBrindleAudioProcessor::createParameterLayout()
@@ -19,7 +27,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout DuskBrindleAudioProcessor::c
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID{ParameterIDs::blend, 0}, "Mix",
         juce::NormalisableRange<float> (0.0f, 0.25f, 0.001f), 0.25f, juce::String(),
-        juce::AudioProcessorParameter::genericParameter, blendValueToText, nullptr));
+        juce::AudioProcessorParameter::genericParameter, blendValueToText, blendValueFromText));
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ParameterIDs::character, 0},
                                                               "Character",

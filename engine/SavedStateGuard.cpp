@@ -1,4 +1,5 @@
 #include "SavedStateGuard.h"
+#include "ValueText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,7 +304,7 @@ bool SavedStateGuard::isSafeToApply (const juce::ValueTree& restored,
     // JUCE reads a parameter's value as a float from the text; "nan" reads as not-a-number.
     for (const auto& child : restored)
         if (parameterNamedBy (child, apvts) != nullptr && child.hasProperty (valueProperty) &&
-            std::isnan ((float) child.getProperty (valueProperty)))
+            std::isnan ((float) ValueText::toNumber (child.getProperty (valueProperty))))
             return false;
 
     const auto saved = savedBlockWithRoomToGrow (restored, apvts);
@@ -322,7 +323,7 @@ void SavedStateGuard::settleParameterValues (juce::ValueTree& restored,
 
         // What JUCE's parameter state sets from the child: its value read as a float, or the default.
         const auto hasValue = child.hasProperty (valueProperty);
-        const auto restoredValue = hasValue ? (float) child.getProperty (valueProperty)
+        const auto restoredValue = hasValue ? (float) ValueText::toNumber (child.getProperty (valueProperty))
                                             : parameter->convertFrom0to1 (parameter->getDefaultValue());
 
         if (std::isnan (restoredValue))
@@ -332,7 +333,10 @@ void SavedStateGuard::settleParameterValues (juce::ValueTree& restored,
         // normalised value.
         const auto settledValue = parameter->convertFrom0to1 (parameter->convertTo0to1 (restoredValue));
 
-        if (!hasValue || settledValue != restoredValue)
+        // JUCE's parameter state reads the text again as it connects the child and with every save, so a
+        // text that would overflow its reader goes even when it reads as the value set.
+        if (!hasValue || settledValue != restoredValue ||
+            ValueText::overflowsJuceReader (child.getProperty (valueProperty)))
             child.setProperty (valueProperty, settledValue, nullptr);
     }
 }

@@ -57,8 +57,9 @@ public:
         it was written ("5" for an index of 2), and that block saves differently in an instance that held
         another value. Each child that names a parameter is given here the value that the parameter will
         take from it, written as JUCE writes a changed value, unless its text already reads as exactly that
-        value; a child without a value is given the default that JUCE sets from it. Values that read as
-        not-a-number are left for isSafeToApply to refuse.
+        value; a child without a value is given the default that JUCE sets from it. A value is read as
+        ValueText reads it, and one whose text would overflow JUCE's number reader is always rewritten.
+        Values that read as not-a-number are left for isSafeToApply to refuse.
     */
     static void settleParameterValues (juce::ValueTree& restored,
                                        const juce::AudioProcessorValueTreeState& apvts);

@@ -88,6 +88,14 @@ seeds = {
     "attributes-at-bound": framed(document(DEFAULTS, root_attributes="".join(f' z{i}=""' for i in range(1016)))),
     "references-at-bound": framed(document(DEFAULTS, root_attributes=' note="' + "&amp;" * 1024 + '"')),
     "references-without-semicolon": framed(document(["&" * 40, param("blend", "0.2")])),
+    # Exponents that overflow JUCE's number reader (ten significant digits, or a long mantissa that raises
+    # an exponent near 2^31 - 1), and those at its limit.
+    "long-exponents": framed(document([param("blend", "0.2e4294967296"), param("bypass", "-1e2187483647"),
+                                       param("character", "0.2e-4294967296")])),
+    "long-exponent-long-mantissa": framed(document([param("blend", "1" + "0" * 3000 + "e2147481000"),
+                                                    param("character", "-" + "9" * 100 + "e-0002147483648")])),
+    "exponents-at-limit": framed(document([param("blend", "1e2147483647"), param("bypass", "+0e-2147483647"),
+                                           param("character", "1" + "0" * 999 + "e2147482665")])),
     "trailer-bypass-off": with_client_trailer(framed(document(DEFAULTS))),
     "trailer-bypass-on": with_client_trailer(framed(document(SILK)), host_bypass=True),
     "trailer-alone": with_client_trailer(b""),
@@ -121,6 +129,7 @@ raw_trailers = {
     "raw-length-2-32": with_client_trailer(silk, length=1 << 32),
     "raw-length-past-block": with_client_trailer(silk, length=len(silk) + 61),
     "raw-length-short-of-zeros": with_client_trailer(b"", length=30),
+    "raw-trailer-long-exponents": with_client_trailer(seeds["long-exponents"], host_bypass=True),
 }
 
 for name, data in raw_trailers.items():
