@@ -96,6 +96,23 @@ seeds = {
                                                     param("character", "-" + "9" * 100 + "e-0002147483648")])),
     "exponents-at-limit": framed(document([param("blend", "1e2147483647"), param("bypass", "+0e-2147483647"),
                                            param("character", "1" + "0" * 999 + "e2147482665")])),
+    # One for each way the guard's rules tell a block that JUCE's reader would hang on, overflow its heap or
+    # its stack with: the sanitizers replay them on every run.
+    "instruction-two-comments-text": framed(document(["<?x?><!--c--><!--d-->x", param("blend", "0.2")])),
+    "instruction-control-character": framed(document(["<?x?>\x01", param("blend", "0.2")])),
+    "instruction-text-then-instruction": framed(document(["<?x?>x", param("blend", "0.2"), "<?y?>"])),
+    "comment-close-overlaps-opener": framed(document(["<?x?><!---><n/>-->x", param("blend", "0.2")])),
+    "instruction-close-overlaps-opener": framed(document(["<?><n/>?>x", param("blend", "0.2")])),
+    "comment-closed-twice": framed(document(["<?x?><!-- a -->x<!-- b -->", param("blend", "0.2")])),
+    "instruction-closed-twice": framed(document(["<?x?>x<?b?>", param("blend", "0.2")])),
+    "doctype-after-one-in-comment": framed('<!-- <!DOCTYPE x> --><!DOCTYPE d [<!ENTITY b "&xb;">]>'
+                                           '<DuskBrindle note="&b;"/>'),
+    "doctype-markup-before-subset": framed('<!DOCTYPE d <x>[<!ENTITY b "&xb;">]><DuskBrindle note="&b;"/>'),
+    "doctype-subset-of-words": framed('<!DOCTYPE d [' + " w" * 2000 + ' ]><DuskBrindle note="' + "&w;" * 100 + '"/>'),
+    "hex-reference-at-end": framed(DECLARATION + "<DuskBrindle>" + param("blend", "0.2") + "&#X4"),
+    "hex-reference-at-end-letters": framed(DECLARATION + "<DuskBrindle>" + param("blend", "0.2") + "&#xaF"),
+    "hex-reference-at-end-eight-digits": framed(DECLARATION + "<DuskBrindle>" + param("blend", "0.2") + "&#x1234abcd"),
+    "markup-reference-second": framed(document(["&<n/>;&<a>&#x4;", param("blend", "0.2")])),
     "trailer-bypass-off": with_client_trailer(framed(document(DEFAULTS))),
     "trailer-bypass-on": with_client_trailer(framed(document(SILK)), host_bypass=True),
     "trailer-alone": with_client_trailer(b""),

@@ -855,15 +855,16 @@ TEST (SavedState, BlocksAcceptedAtTheSizeBoundReopenWithTheirSettings)
         {"a long value, without the declaration", [&] (int size) { return withValue ({}, size); }},
         {"a long name", [&] (int size) { return withName (declaration, size); }},
         // JUCE writes a binary value under the name "base64:value", and leaves it so until the parameter
-        // changes.
-        {"a long value and a value in base64, without the declaration",
-         [&] (int size)
+        // changes. The other values are as long as the room kept for them, so that only the name counts.
+        {"a value in base64, without the declaration",
+         [] (int size)
          {
              const auto coded = juce::MemoryBlock (40).toBase64Encoding().toStdString();
-             auto text = withValue ({}, size - (int) coded.size() - 4);
-             const std::string plain = "<PARAM id=\"blend\" value=\"0.2\"/>";
-             return text.replace (text.find (plain), plain.size(),
-                                  "<PARAM id=\"blend\" base64:value=\"" + coded + "\"/>");
+             const std::string head = "<DuskBrindle note=\"";
+             const auto tail = "\"><PARAM id=\"blend\" base64:value=\"" + coded +
+                               "\"/><PARAM id=\"bypass\" value=\"1.0000000000000000000000\"/>"
+                               "<PARAM id=\"character\" value=\"2.0000000000000000000000\"/></DuskBrindle>";
+             return head + std::string ((size_t) size - head.size() - tail.size(), 'v') + tail;
          }},
     };
 
