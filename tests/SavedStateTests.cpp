@@ -1,5 +1,6 @@
 #include "engine/DuskBrindleAudioProcessor.h"
 #include "engine/SavedStateGuard.h"
+#include "engine/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -1044,5 +1045,77 @@ TEST (SavedState, BlocksAtTheBoundsApplyAndOneMoreIsRefused)
             EXPECT_EQ (settingsOf (processor), someSettings);
             EXPECT_EQ (savedBlockOf (processor), before);
         }
+    }
+}
+
+namespace
+{
+bool holdsTextThatOverflowsJuce (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (ValueText::overflowsJuceReader (element.getAttributeValue (i)))
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (holdsTextThatOverflowsJuce (*child))
+            return true;
+
+    return false;
+}
+} // namespace
+
+// A value whose exponent overflows JUCE's number reader is read as the number it is, limited and snapped
+// like any other, and saved as JUCE writes a changed value. Restored over Mix 40 % (blend 0.1), Dusk and
+// the plug-in's bypass on, each of which a row changes.
+TEST (SavedState, ValuesWithLongExponentsAreLimitedAndSnappedLikeAnyOther)
+{
+    // A mantissa of a thousand whole digits is read by JUCE with an exponent raised by 982.
+    const auto thousandDigits = "1" + std::string (999, '0');
+    const auto threeThousandDigits = "1" + std::string (2999, '0');
+
+    struct Case
+    {
+        const char* parameterID;
+        std::string text;
+        float restored;
+    };
+
+    const Case cases[]{
+        {"blend", "0.2e4294967296", 0.25f},
+        {"blend", "1e2187483647", 0.25f},
+        {"blend", "0.2e-4294967296", 0.0f},
+        {"blend", "1e999999999", 0.25f},
+        {"blend", "1e2147483647", 0.25f},
+        {"blend", "1e2147483648", 0.25f},
+        {"blend", "0.0125e0000000000001", 0.125f},
+        {"blend", "0.2e000000000004294967296", 0.25f},
+        {"blend", "-0.2e+4294967296", 0.0f},
+        {"blend", "0e4294967296", 0.25f},
+        {"blend", thousandDigits + "e2147482666", 0.25f},
+        {"blend", "-" + threeThousandDigits + "e2147481000", 0.0f},
+        {"blend", threeThousandDigits + "e-2147483647", 0.0f},
+        {"character", "+1e+9999999999", 2.0f},
+        {"character", "2e-4294967296", 0.0f},
+        {"bypass", "-1e4294967296", 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.parameterID) + " " + c.text.substr (0, 60));
+
+        DuskBrindleAudioProcessor processor;
+        apply (processor, {0.1f, 1.0f, 1.0f});
+        savedBlockOf (processor); // JUCE writes the settings into its state, as it has long before a load
+
+        restore (processor, documentBlock (std::string ("<DuskBrindle><PARAM id=\"") + c.parameterID +
+                                           "\" value=\"" + c.text + "\"/></DuskBrindle>"));
+        EXPECT_EQ (valueOf (processor, c.parameterID), c.restored);
+
+        const auto saved = savedBlockOf (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_FALSE (holdsTextThatOverflowsJuce (*xml));
+
+        expectReopensInTheSameBytes (processor);
     }
 }

@@ -57,6 +57,19 @@ std::optional<double> readSavedValue (const std::vector<uint8_t>& state, const s
     return std::strtod (text.c_str() + position + attribute.size(), nullptr);
 }
 
+std::vector<uint8_t> processorBlockWithText (const std::string& text)
+{
+    std::vector<uint8_t> block{0x56, 0x43, 0x32, 0x21};
+    const auto length = static_cast<uint32_t> (text.size());
+
+    for (int i = 0; i < 4; ++i)
+        block.push_back (static_cast<uint8_t> (length >> (8 * i)));
+
+    block.insert (block.end(), text.begin(), text.end());
+    block.push_back (0);
+    return block;
+}
+
 void BundleTest::SetUpTestSuite()
 {
     if (module != nullptr)

@@ -30,6 +30,10 @@ Signal makeHarshSignal (size_t numFrames, int numChannels = 2, double sampleRate
     when the state doesn't name it. */
 std::optional<double> readSavedValue (const std::vector<uint8_t>& state, const std::string& identifier);
 
+/** The processor's block, framed as the plug-in frames it, around any text; a host hands it over without
+    the client's trailer. */
+std::vector<uint8_t> processorBlockWithText (const std::string& text);
+
 /** A fresh instance of the real bundle for each test, all made from one module loaded per suite, as
     a DAW keeps one module for many instances. */
 class BundleTest : public ::testing::Test

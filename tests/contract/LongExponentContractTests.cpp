@@ -19,17 +19,9 @@ std::string processorPart (const Bytes& state)
 
 Bytes blockWithMix (const std::string& text)
 {
-    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <DuskBrindle><PARAM id=\"blend\" value=\"" +
-                     text + "\"/></DuskBrindle>";
-    Bytes block{0x56, 0x43, 0x32, 0x21};
-    const auto length = static_cast<uint32_t> (xml.size());
-
-    for (int i = 0; i < 4; ++i)
-        block.push_back (static_cast<uint8_t> (length >> (8 * i)));
-
-    block.insert (block.end(), xml.begin(), xml.end());
-    block.push_back (0);
-    return block;
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <DuskBrindle><PARAM id=\"blend\" value=\"";
+    return processorBlockWithText (head + text + "\"/></DuskBrindle>");
 }
 
 std::string withZeros (const char* head, size_t zeros, const char* tail)

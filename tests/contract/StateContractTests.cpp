@@ -321,20 +321,6 @@ TEST_F (DamagedTrailer, ATreeThatDoesNotParseIsIgnoredAndASoundOneIsRead)
 
 namespace
 {
-/** The processor's block, framed as the plug-in frames it, around any text. */
-Bytes processorBlockWithText (const std::string& text)
-{
-    Bytes block{0x56, 0x43, 0x32, 0x21};
-    const auto length = static_cast<uint32_t> (text.size());
-
-    for (int i = 0; i < 4; ++i)
-        block.push_back (static_cast<uint8_t> (length >> (8 * i)));
-
-    block.insert (block.end(), text.begin(), text.end());
-    block.push_back (0);
-    return block;
-}
-
 std::string repeated (const std::string& item, size_t count)
 {
     std::string all;
