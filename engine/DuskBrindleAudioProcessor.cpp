@@ -356,8 +356,9 @@ void DuskBrindleAudioProcessor::setStateInformation (const void* data, int sizeI
 {
     // Project files are outside our control; SavedStateGuard turns away the few blocks that JUCE would
     // read to the plug-in's harm, and every other block is read exactly as JUCE reads it. Only the values
-    // that JUCE limits or snaps are written into the restored state as it sets them, so that the next
-    // saved block doesn't depend on what this instance held before.
+    // that JUCE limits or snaps, and those whose text would overflow its number reader, are written into
+    // the restored state as they are set, so that the next saved block doesn't depend on what this
+    // instance held before.
     if (!SavedStateGuard::isSafeToRead (data, sizeInBytes))
         return;
 
